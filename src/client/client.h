@@ -1,0 +1,51 @@
+// The service client: the handle on the service's API for one run.
+//
+// A Client holds the service domain, an HTTP client of its own (an in-memory cookie jar, a
+// 30-second bound per exchange, at most 10 requests per exchange) and the signed-in state:
+// the user name, the complete Authorization value and the token of the last sign-in. It makes
+// the two API requests, and saves and restores the state in the session file. Every failure
+// is an APIError, IOError or AuthenticationError.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "errors/error.h"
+#include "platform/http/client.h"
+#include "types/activity.h"
+#include "types/oauth1_token.h"
+#include "types/oauth2_token.h"
+#include "types/user_profile.h"
+
+namespace velto::client {
+
+class Client {
+ public:
+  std::string Domain;
+  std::unique_ptr<platform::http::Client> HTTPClient;
+  std::string Username;
+  std::string AuthToken;  // "<token type> <access token>", sent as Authorization
+  std::shared_ptr<const types::OAuth1Token> OAuth1Token;  // kept for callers; never set here
+  std::shared_ptr<const types::OAuth2Token> OAuth2Token;  // the token of the last sign-in
+
+  // The profile of the signed-in user.
+  errors::Result<types::UserProfile> GetUserProfile();
+  // The most recent activities, newest first; a limit of 0 or below asks for 10.
+  errors::Result<std::vector<types::Activity>> GetActivities(std::int64_t limit);
+
+  // Writes Domain, Username and AuthToken to `filename` (atomically; a new file is 0600).
+  errors::Status SaveSession(const std::string& filename) const;
+  // Replaces Domain, Username and AuthToken with those stored in `filename`.
+  errors::Status LoadSession(const std::string& filename);
+
+  // Signs in with e-mail and password through the SSO pages and learns the user name.
+  errors::Status Login(const std::string& email, const std::string& password);
+};
+
+// A client for `domain` (empty: the default service domain; a URL: its host and port).
+// Never fails; the result type leaves room for a client that could.
+errors::Result<std::unique_ptr<Client>> NewClient(std::string domain);
+
+}  // namespace velto::client

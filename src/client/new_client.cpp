@@ -1,0 +1,33 @@
+#include <chrono>
+
+#include "client/client.h"
+#include "client/domain.h"
+#include "errors/kinds.h"
+#include "platform/settings.h"
+
+namespace velto::client {
+namespace {
+
+// One exchange sends at most 10 requests: the caller's and 9 redirected ones.
+errors::Error LimitRedirects(const platform::http::Request&,
+                             const std::vector<platform::http::Request>& via) {
+  if (via.size() >= 10) return errors::MakeAPIError("Too many redirects");
+  return nullptr;
+}
+
+}  // namespace
+
+errors::Result<std::unique_ptr<Client>> NewClient(std::string domain) {
+  if (domain.empty()) domain = platform::settings::kDefaultServiceDomain;
+  platform::http::Settings settings;
+  settings.timeout = std::chrono::seconds(30);
+  settings.cookie_jar = true;
+  settings.check_redirect = LimitRedirects;
+
+  auto client = std::make_unique<Client>();
+  client->Domain = ReduceDomain(domain);
+  client->HTTPClient = std::make_unique<platform::http::Client>(std::move(settings));
+  return client;
+}
+
+}  // namespace velto::client

@@ -1,0 +1,43 @@
+#include "errors/kinds.h"
+
+#include <memory>
+
+namespace velto::errors {
+namespace {
+
+std::string WithCause(std::string text, const Error& cause) {
+  if (cause) {
+    text += ": ";
+    text += cause->Error();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string VeltoError::Error() const { return WithCause("velto error: " + Message, Cause); }
+
+std::string VeltoHTTPError::Error() const {
+  return WithCause("HTTP error (" + std::to_string(StatusCode) + "): " + Response, Cause);
+}
+
+std::string AuthenticationError::Error() const {
+  return WithCause("authentication error: " + Message, Cause);
+}
+
+std::string IOError::Error() const { return WithCause("I/O error: " + Message, Cause); }
+
+Error MakeAPIError(std::string message, std::int64_t status, std::string response, Error cause) {
+  return std::make_shared<APIError>(std::move(message), status, std::move(response),
+                                    std::move(cause));
+}
+
+Error MakeAuthenticationError(std::string message, Error cause) {
+  return std::make_shared<AuthenticationError>(std::move(message), std::move(cause));
+}
+
+Error MakeIOError(std::string message, Error cause) {
+  return std::make_shared<IOError>(std::move(message), std::move(cause));
+}
+
+}  // namespace velto::errors

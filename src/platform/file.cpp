@@ -1,0 +1,118 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <utility>
+
+namespace velto::platform::file {
+namespace {
+
+// Closes a descriptor on every path.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// The file a link points to, or `path` itself.
+std::string Target(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  std::error_code ec;
+  auto resolved = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : resolved.string();
+}
+
+// The process's file-creation mask, read without changing it (umask() would, for a moment,
+// for every thread).
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("Umask:"))
+      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+errors::Status WriteAll(int fd, std::string_view content, const std::string& path) {
+  while (!content.empty()) {
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errors::Fail(SystemError("write", path, errno));
+    }
+    content.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+errors::Error SystemError(std::string_view op, const std::string& path, int err) {
+  std::string reason = std::strerror(err);
+  if (!reason.empty())
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return errors::New(std::string(op) + " " + path + ": " + reason);
+}
+
+errors::Result<std::string> ReadFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return errors::Fail(SystemError("open", path, errno));
+  std::string content;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) return content;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errors::Fail(SystemError("read", path, errno));
+    }
+    content.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+errors::Status ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
+  const std::string target = Target(path);
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    return errors::Fail(SystemError("open", path, EISDIR));
+  }
+  std::string temp = target + ".tmp-XXXXXX";
+  Fd fd(::mkstemp(temp.data()));
+  if (fd.get() < 0) return errors::Fail(SystemError("open", path, errno));
+
+  auto fail = [&](errors::Error e) -> errors::Status {
+    ::unlink(temp.c_str());
+    return errors::Fail(std::move(e));
+  };
+  mode_t bits = exists ? (existing.st_mode & 07777) : mode;
+  if (!exists) bits &= ~CurrentUmask();
+  if (::fchmod(fd.get(), bits) != 0) return fail(SystemError("chmod", path, errno));
+  if (auto st = WriteAll(fd.get(), content, path); !st) return fail(st.error());
+  if (::fsync(fd.get()) != 0) return fail(SystemError("sync", path, errno));
+  if (::close(fd.release()) != 0) return fail(SystemError("close", path, errno));
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(SystemError("rename", path, errno));
+  return {};
+}
+
+}  // namespace velto::platform::file

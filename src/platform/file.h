@@ -1,0 +1,26 @@
+// Whole-file reading and the safe replacement of a file.
+//
+// Error texts name the operation, the file and the system's reason, in lower case:
+// "open garmin_session.json: no such file or directory".
+#pragma once
+
+#include <sys/types.h>
+#include <string>
+
+#include "errors/error.h"
+
+namespace velto::platform::file {
+
+// The whole content of `path`.
+errors::Result<std::string> ReadFile(const std::string& path);
+
+// Replaces `path` with `content` atomically: the text goes to a temporary file in the same
+// folder, which is renamed over the target, so a failure never leaves a partial file. A new
+// file gets `mode` (narrowed by the umask); an existing one keeps its permission bits. A
+// symbolic link stays a link: the file it points to is replaced, in that file's folder.
+errors::Status ReplaceFile(const std::string& path, std::string_view content, mode_t mode);
+
+// "<op> <path>: <reason>" for the current errno value `err`.
+errors::Error SystemError(std::string_view op, const std::string& path, int err);
+
+}  // namespace velto::platform::file

@@ -1,0 +1,64 @@
+#include "platform/http/client.h"
+
+#include <curl/curl.h>
+
+#include "platform/http/pool.h"
+#include "platform/http/redirect.h"
+#include "platform/http/transfer.h"
+#include "platform/url/url.h"
+
+namespace velto::platform::http {
+
+// The client's own easy handle: it keeps the cookie jar between exchanges.
+struct Client::Handle {
+  Handle() : easy(curl_easy_init()) {}
+  ~Handle() { curl_easy_cleanup(easy); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  CURL* easy;
+};
+
+Client::Client(Settings settings) : settings_(std::move(settings)) {
+  SharedPool();  // libcurl's global set-up comes before the first handle
+  handle_ = std::make_unique<Handle>();
+}
+
+Client::~Client() = default;
+
+errors::Result<Response> Client::Do(const Request& request, const BodyChooser& choose) {
+  if (handle_->easy == nullptr) return errors::Fail(errors::New("http: cannot create a handle"));
+  Deadline deadline;
+  if (settings_.timeout.count() > 0)
+    deadline = std::chrono::steady_clock::now() + settings_.timeout;
+  const RedirectPolicy& policy =
+      settings_.check_redirect ? settings_.check_redirect : RedirectPolicy(DefaultRedirectPolicy);
+
+  std::vector<Request> via;
+  Request current = request;
+  bool keep_authorization = true;
+  for (;;) {
+    auto hop = Transfer(handle_->easy, current, deadline, settings_.cookie_jar, choose);
+    if (!hop) return errors::Fail(hop.error());
+    if (!hop->redirect) return std::move(hop->response);
+
+    auto next =
+        NextRequest(request, current, hop->response.status, hop->location, keep_authorization);
+    if (!next) return errors::Fail(errors::Wrap(Describe(current) + ": %w", next.error()));
+    via.push_back(std::move(current));
+    if (auto refusal = policy(*next, via)) {
+      return errors::Fail(errors::Wrap(Describe(*next) + ": %w", refusal));
+    }
+    current = std::move(*next);
+  }
+}
+
+BodyChooser StreamOn200(Sink sink) {
+  return
+      [sink = std::move(sink)](const Response& head) { return head.status == 200 ? sink : Sink{}; };
+}
+
+BodyChooser Discard() {
+  return [](const Response&) { return Sink([](std::string_view) { return true; }); };
+}
+
+}  // namespace velto::platform::http

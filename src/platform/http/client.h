@@ -1,0 +1,81 @@
+// An HTTPS client in the manner of a settings object over a shared transport.
+//
+// A Client is its settings: a deadline per exchange (connecting, every redirect and the whole
+// body), an optional in-memory cookie jar of its own, and a redirect policy. Every Client
+// shares one process-wide connection pool (connections, TLS sessions, DNS), so a run opens one
+// connection per host. TLS verification is always on; SSL_CERT_FILE and SSL_CERT_DIR, when
+// set, choose the trusted certificates. Proxy variables are honoured as libcurl does.
+//
+// Redirects are followed by this client, with these rules: at most 10 requests per exchange
+// unless the policy says otherwise; 301, 302 and 303 turn into a GET without body; 307 and 308
+// repeat method and body; Authorization goes along only to the first request's host or its
+// subdomains and stays dropped once dropped; Referer carries the previous address except from
+// https to http. A redirect without Location is the final response.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/error.h"
+#include "platform/http/request.h"
+
+namespace velto::platform::http {
+
+struct Response {
+  long status = 0;
+  Headers headers;           // of the final response
+  std::string url;           // the address that gave the final response
+  std::string body;          // the body, when it was collected (see BodyChooser)
+  errors::Error body_error;  // set when the body broke off after the headers had arrived
+};
+
+// May refuse the redirect about to be sent: `via` holds the requests already sent, the
+// caller's first. A refusal fails the exchange with a transport error whose cause it is.
+using RedirectPolicy =
+    std::function<errors::Error(const Request& next, const std::vector<Request>& via)>;
+
+// Receives the body piece by piece; returns false to stop reading (the rest is not read and
+// the exchange still succeeds).
+using Sink = std::function<bool(std::string_view chunk)>;
+
+// Called once the final response's status and headers are known: a sink to stream the body
+// into, or an empty Sink to collect the body whole into Response::body.
+using BodyChooser = std::function<Sink(const Response& head)>;
+
+struct Settings {
+  std::chrono::milliseconds timeout{0};  // whole exchange; zero means none
+  bool cookie_jar = false;
+  RedirectPolicy check_redirect;  // empty: refuse once 10 requests have been sent
+};
+
+class Client {
+ public:
+  explicit Client(Settings settings = {});
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Sends `request`, follows redirects and delivers the final response's body as `choose`
+  // says (empty chooser: collected whole). Fails only when no final response arrived.
+  errors::Result<Response> Do(const Request& request, const BodyChooser& choose = {});
+
+  const Settings& settings() const { return settings_; }
+
+ private:
+  struct Handle;
+  Settings settings_;
+  std::unique_ptr<Handle> handle_;
+};
+
+// A body chooser that streams into `sink` for status 200 and collects every other body.
+BodyChooser StreamOn200(Sink sink);
+
+// A body chooser that reads and discards every body (the connection stays reusable).
+BodyChooser Discard();
+
+}  // namespace velto::platform::http

@@ -1,0 +1,24 @@
+// The default redirect rules: which statuses are followed, what the next request looks like,
+// and the default policy that stops after 10 requests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "errors/error.h"
+#include "platform/http/request.h"
+
+namespace velto::platform::http {
+
+// 301, 302, 303, 307 and 308.
+bool IsRedirectStatus(long status);
+
+// The request that follows `status` with `location` after `previous`, built from `original`
+// (the caller's request). `keep_authorization` is updated: once false it stays false.
+errors::Result<Request> NextRequest(const Request& original, const Request& previous, long status,
+                                    const std::string& location, bool& keep_authorization);
+
+// Refuses once `via` holds 10 requests.
+errors::Error DefaultRedirectPolicy(const Request& next, const std::vector<Request>& via);
+
+}  // namespace velto::platform::http

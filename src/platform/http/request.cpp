@@ -1,0 +1,41 @@
+#include "platform/http/request.h"
+
+#include <strings.h>
+
+#include "platform/url/url.h"
+
+namespace velto::platform::http {
+
+bool SameHeaderName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+const std::string* FindHeader(const Headers& headers, std::string_view name) {
+  for (const auto& h : headers) {
+    if (SameHeaderName(h.name, name)) return &h.value;
+  }
+  return nullptr;
+}
+
+void Request::Set(std::string_view name, std::string value) {
+  for (auto& h : headers) {
+    if (SameHeaderName(h.name, name)) {
+      h.value = std::move(value);
+      return;
+    }
+  }
+  headers.push_back({std::string(name), std::move(value)});
+}
+
+errors::Result<Request> NewRequest(std::string method, std::string url,
+                                   std::optional<std::string> body) {
+  auto parsed = url::Parse(url);
+  if (!parsed) return errors::Fail(parsed.error());
+  if (parsed->scheme != "http" && parsed->scheme != "https") {
+    return errors::Fail(errors::New("unsupported protocol scheme \"" + parsed->scheme + "\""));
+  }
+  if (parsed->hostname.empty()) return errors::Fail(errors::New("http: no host in request URL"));
+  return Request{std::move(method), std::move(url), {}, std::move(body)};
+}
+
+}  // namespace velto::platform::http

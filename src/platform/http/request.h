@@ -1,0 +1,41 @@
+// An HTTP request as it will be sent: method, absolute URL, headers in order, optional body.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "errors/error.h"
+
+namespace velto::platform::http {
+
+struct Header {
+  std::string name;
+  std::string value;
+};
+using Headers = std::vector<Header>;
+
+// Header names compare without regard to ASCII letter case.
+bool SameHeaderName(std::string_view a, std::string_view b);
+
+// The value of the first header named `name` (case-insensitive), or null.
+const std::string* FindHeader(const Headers& headers, std::string_view name);
+
+struct Request {
+  std::string method;
+  std::string url;
+  Headers headers;
+  std::optional<std::string> body;  // none: no body at all
+
+  // Sets `name` to `value`, replacing an earlier value of that name.
+  void Set(std::string_view name, std::string value);
+  const std::string* Get(std::string_view name) const { return FindHeader(headers, name); }
+};
+
+// A request for `url`, which must parse as an absolute http or https URL with a host.
+// (Client::Do refuses a header name or value holding CR, LF or NUL, so no header is injected.)
+errors::Result<Request> NewRequest(std::string method, std::string url,
+                                   std::optional<std::string> body = std::nullopt);
+
+}  // namespace velto::platform::http

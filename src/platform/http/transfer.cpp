@@ -1,0 +1,207 @@
+#include "platform/http/transfer.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/http/pool.h"
+#include "platform/http/redirect.h"
+#include "platform/url/url.h"
+
+namespace velto::platform::http {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class BodyMode { kPending, kDiscard, kCollect, kSink };
+
+// What the callbacks of one transfer share.
+struct State {
+  CURL* easy = nullptr;
+  const BodyChooser* choose = nullptr;
+  Hop hop;
+  bool headers_done = false;
+  BodyMode mode = BodyMode::kPending;
+  Sink sink;
+  bool stopped_by_sink = false;
+};
+
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+// Once the headers of a response are complete: decide where its body goes.
+void EndOfHeaders(State& st) {
+  long status = 0;
+  curl_easy_getinfo(st.easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status >= 100 && status < 200) {  // an interim response; the real one follows
+    st.hop.response.headers.clear();
+    return;
+  }
+  st.hop.response.status = status;
+  st.headers_done = true;
+  const std::string* location = FindHeader(st.hop.response.headers, "Location");
+  if (IsRedirectStatus(status) && location != nullptr) {
+    st.hop.redirect = true;
+    st.hop.location = *location;
+    st.mode = BodyMode::kDiscard;
+    return;
+  }
+  st.sink = (st.choose != nullptr && *st.choose) ? (*st.choose)(st.hop.response) : Sink{};
+  st.mode = st.sink ? BodyMode::kSink : BodyMode::kCollect;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto& st = *static_cast<State*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    st.hop.response.headers.clear();
+  } else if (line == "\r\n" || line == "\n") {
+    EndOfHeaders(st);
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    st.hop.response.headers.push_back(
+        {std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1)))});
+  }
+  return size * count;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto& st = *static_cast<State*>(user);
+  const std::string_view chunk(data, size * count);
+  switch (st.mode) {
+    case BodyMode::kPending:
+    case BodyMode::kDiscard:
+      break;
+    case BodyMode::kCollect:
+      st.hop.response.body.append(chunk);
+      break;
+    case BodyMode::kSink:
+      if (!st.sink(chunk)) {
+        st.stopped_by_sink = true;
+        return 0;  // stop reading; libcurl ends the transfer
+      }
+      break;
+  }
+  return chunk.size();
+}
+
+bool HasControlBytes(std::string_view s) {
+  for (const unsigned char c : s) {
+    if (c == '\r' || c == '\n' || c == '\0') return true;
+  }
+  return false;
+}
+
+errors::Result<Slist> HeaderList(const Request& request) {
+  curl_slist* list = nullptr;
+  auto add = [&list](const std::string& line) { list = curl_slist_append(list, line.c_str()); };
+  for (const auto& h : request.headers) {
+    if (h.name.empty() || HasControlBytes(h.name) || HasControlBytes(h.value) ||
+        h.name.find(':') != std::string::npos) {
+      curl_slist_free_all(list);
+      return errors::Fail(errors::New("net/http: invalid header field for \"" +
+                                      (HasControlBytes(h.name) ? std::string("?") : h.name) +
+                                      "\""));
+    }
+    // "Name;" sends a header with an empty value; "Name:" would remove it.
+    add(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
+  }
+  add("Expect:");  // no 100-continue round trip
+  if (request.body && request.Get("Content-Type") == nullptr) add("Content-Type:");
+  return Slist(list);
+}
+
+void SetTrust(CURL* easy) {
+  const char* file = std::getenv("SSL_CERT_FILE");
+  const char* dir = std::getenv("SSL_CERT_DIR");
+  if (file != nullptr && *file != '\0') curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+  if (dir != nullptr && *dir != '\0') curl_easy_setopt(easy, CURLOPT_CAPATH, dir);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+}
+
+void SetMethod(CURL* easy, const Request& request) {
+  if (request.method == "GET" && !request.body) {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    return;
+  }
+  if (request.method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    return;
+  }
+  if (request.body) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body->size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+  }
+  if (request.method != "POST")
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+}
+
+}  // namespace
+
+std::string Describe(const Request& request) {
+  auto parsed = url::Parse(request.url);
+  std::string where = parsed ? parsed->scheme + "://" + parsed->host + parsed->raw_path : "?";
+  return request.method + " \"" + where + "\"";
+}
+
+errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline& deadline,
+                             bool cookie_jar, const BodyChooser& choose) {
+  long timeout_ms = 0;
+  if (deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    if (left <= 0) {
+      return errors::Fail(errors::New(Describe(request) + ": deadline exceeded"));
+    }
+    timeout_ms = static_cast<long>(left);
+  }
+  auto headers = HeaderList(request);
+  if (!headers) return errors::Fail(headers.error());
+
+  State st;
+  st.easy = easy;
+  st.choose = &choose;
+  st.hop.response.url = request.url;
+  char error_text[CURL_ERROR_SIZE] = {};
+
+  curl_easy_reset(easy);
+  curl_easy_setopt(easy, CURLOPT_SHARE, SharedPool());
+  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &st);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &st);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers->get());
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
+  if (cookie_jar) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+  SetTrust(easy);
+  SetMethod(easy, request);
+
+  const CURLcode rc = curl_easy_perform(easy);
+  if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && st.stopped_by_sink)) {
+    if (!st.headers_done) EndOfHeaders(st);  // a response whose header block never ended
+    return std::move(st.hop);
+  }
+  std::string reason = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
+  auto failure = errors::New(Describe(request) + ": " + reason);
+  if (!st.headers_done) return errors::Fail(failure);
+  st.hop.response.body_error = failure;  // the response arrived, its body broke off
+  return std::move(st.hop);
+}
+
+}  // namespace velto::platform::http

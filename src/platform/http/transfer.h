@@ -1,0 +1,32 @@
+// One exchange of one request and its response over the shared pool, redirects not followed.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "errors/error.h"
+#include "platform/http/client.h"
+
+namespace velto::platform::http {
+
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
+struct Hop {
+  Response response;
+  bool redirect = false;  // a redirect with a Location: its body was discarded unread
+  std::string location;
+};
+
+// Sends `request` on `easy`. For a final response the body goes where `choose` says. Fails
+// when no response arrived; a body that breaks off later is reported in body_error.
+errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline& deadline,
+                             bool cookie_jar, const BodyChooser& choose);
+
+// "GET "https://host/path"": the request as named in transport errors (no query: it may hold
+// a ticket).
+std::string Describe(const Request& request);
+
+}  // namespace velto::platform::http

@@ -1,0 +1,18 @@
+// Addresses formed from a configured host, checked so that the host cannot change what the
+// address means: a "@", "/", "#", "?" or blank in it would send the request to another host
+// or path, and is refused instead.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "errors/error.h"
+
+namespace velto::platform::url {
+
+// "https://" + host + path + ("?" + query when not empty), provided it parses back to exactly
+// that host, path and query.
+errors::Result<std::string> HttpsURL(std::string_view host, std::string_view path,
+                                     std::string_view query = {});
+
+}  // namespace velto::platform::url
