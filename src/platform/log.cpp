@@ -7,7 +7,7 @@
 namespace velto::platform::log {
 
 std::string FatalLine(std::string_view message, const struct tm& t) {
-  char stamp[32];
+  char stamp[80];  // room for any int values, so nothing is cut
   std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", t.tm_year + 1900,
                 t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
   std::string line = stamp;

@@ -21,8 +21,8 @@ std::string EncodeForm(const std::map<std::string, std::string>& fields);
 using Values = std::vector<std::pair<std::string, std::string>>;
 
 struct DecodedForm {
-  Values values;       // every pair that decoded
-  errors::Error error; // the first pair that failed (a "%" without two hex digits), or null
+  Values values;        // every pair that decoded
+  errors::Error error;  // the first pair that failed (a "%" without two hex digits), or null
 };
 
 // Splits at "&" only (a ";" is an ordinary byte), then each pair at its first "=" (no "=":
