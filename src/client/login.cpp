@@ -1,10 +1,28 @@
 #include "client/client.h"
+#include "client/domain.h"
 #include "errors/kinds.h"
+#include "sso/client.h"
 
 namespace velto::client {
 
-errors::Status Client::Login(const std::string&, const std::string&) {
-  return errors::Fail(errors::MakeAuthenticationError("SSO login failed"));
+errors::Status Client::Login(const std::string& email, const std::string& password) {
+  auto sso = sso::NewClient(ReduceDomain(Domain));
+  auto outcome = sso->Login(email, password);
+  if (!outcome) {
+    return errors::Fail(errors::MakeAuthenticationError("SSO login failed", outcome.error()));
+  }
+  if (outcome->mfa) {
+    return errors::Fail(errors::MakeAuthenticationError("MFA required - not implemented yet"));
+  }
+  OAuth2Token = outcome->token;
+  AuthToken = OAuth2Token->TokenType + " " + OAuth2Token->AccessToken;
+  auto profile = GetUserProfile();
+  if (!profile) {
+    return errors::Fail(
+        errors::MakeAuthenticationError("Failed to get user profile after login", profile.error()));
+  }
+  Username = profile->UserName;
+  return {};
 }
 
 }  // namespace velto::client

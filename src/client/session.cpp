@@ -3,14 +3,14 @@
 #include "errors/kinds.h"
 #include "platform/file.h"
 #include "platform/json/decode.h"
-#include "platform/json/session_writer.h"
+#include "platform/json/writer.h"
 #include "types/session_data.h"
 
 namespace velto::client {
 
 errors::Status Client::SaveSession(const std::string& filename) const {
   const types::SessionData data{Domain, Username, AuthToken};
-  const std::string text = platform::json::WriteSession(data);
+  const std::string text = platform::json::WriteIndented(data);
   if (auto written = platform::file::ReplaceFile(filename, text, 0600); !written) {
     return errors::Fail(errors::MakeIOError("Failed to write session file", written.error()));
   }

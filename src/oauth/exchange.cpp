@@ -1,0 +1,64 @@
+#include "oauth/exchange.h"
+
+#include <chrono>
+#include <map>
+
+#include "oauth/api_host.h"
+#include "platform/http/default_client.h"
+#include "platform/json/decode.h"
+#include "platform/settings.h"
+#include "platform/url/form.h"
+#include "platform/url/https_url.h"
+#include "utils/oauth1_signing.h"
+#include "utils/oauth_consumer.h"
+
+namespace velto::oauth {
+namespace {
+
+namespace http = platform::http;
+
+using TimePoint = std::chrono::sys_time<std::chrono::nanoseconds>;
+
+// Now plus `seconds`, held at the latest representable moment rather than overflowing.
+TimePoint ExpiryAfter(std::int64_t seconds) {
+  const TimePoint now = std::chrono::system_clock::now();
+  const auto room = std::chrono::duration_cast<std::chrono::seconds>(TimePoint::max() - now);
+  if (seconds >= room.count()) return TimePoint::max();
+  return now + std::chrono::seconds(seconds);
+}
+
+}  // namespace
+
+errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
+    const types::OAuth1Token& oauth1Token) {
+  const auto consumer = utils::LoadOAuthConsumer();
+  auto exchange_url = platform::url::HttpsURL(ApiHost(oauth1Token.Domain),
+                                              "/oauth-service/oauth/exchange/user/2.0");
+  if (!exchange_url) return errors::Fail(exchange_url.error());
+
+  std::map<std::string, std::string> fields;
+  if (!oauth1Token.MFAToken.empty()) fields["mfa_token"] = oauth1Token.MFAToken;
+  const std::string header = utils::CreateOAuth1AuthorizationHeader(
+      "POST", *exchange_url, fields, consumer->ConsumerKey, consumer->ConsumerSecret,
+      oauth1Token.OAuthToken, oauth1Token.OAuthTokenSecret);
+
+  auto request = http::NewRequest("POST", *exchange_url, platform::url::EncodeForm(fields));
+  if (!request) return errors::Fail(request.error());
+  request->Set("Authorization", header);
+  request->Set("User-Agent", std::string(platform::settings::kAppUserAgent));
+  request->Set("Content-Type", "application/x-www-form-urlencoded");
+
+  auto response = http::DefaultClient().Do(*request);
+  if (!response) return errors::Fail(response.error());
+  if (response->body_error) return errors::Fail(response->body_error);
+  if (response->status != 200) {
+    return errors::Fail(errors::New("OAuth2 exchange failed with status " +
+                                    std::to_string(response->status) + ": " + response->body));
+  }
+  auto token = platform::json::DecodeWhole<types::OAuth2Token>(response->body);
+  if (!token) return errors::Fail(errors::Wrap("failed to decode OAuth2 token: %w", token.error()));
+  if (token->ExpiresIn > 0) token->ExpiresAt = ExpiryAfter(token->ExpiresIn);
+  return std::make_shared<types::OAuth2Token>(std::move(*token));
+}
+
+}  // namespace velto::oauth

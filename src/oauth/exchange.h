@@ -1,0 +1,19 @@
+// The OAuth 2.0 token for an OAuth 1.0 token: one POST to the API host's exchange endpoint,
+// signed with the consumer credentials and the OAuth 1.0 token.
+#pragma once
+
+#include <memory>
+
+#include "errors/error.h"
+#include "types/oauth1_token.h"
+#include "types/oauth2_token.h"
+
+namespace velto::oauth {
+
+// A new token, ExpiresAt set from a positive expires_in; or a plain error: "OAuth2 exchange
+// failed with status %d: %s", "failed to decode OAuth2 token: %w", or the request or
+// transport error unchanged.
+errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
+    const types::OAuth1Token& oauth1Token);
+
+}  // namespace velto::oauth

@@ -1,0 +1,81 @@
+#include "oauth/oauth1_token.h"
+
+#include <algorithm>
+#include <map>
+
+#include "oauth/api_host.h"
+#include "platform/http/default_client.h"
+#include "platform/settings.h"
+#include "platform/url/form.h"
+#include "platform/url/url.h"
+#include "utils/oauth1_signing.h"
+#include "utils/oauth_consumer.h"
+#include "utils/percent_encode.h"
+
+namespace velto::oauth {
+namespace {
+
+namespace http = platform::http;
+namespace url = platform::url;
+
+// The first value of each key of the query.
+std::map<std::string, std::string> SignatureParams(const std::string& raw_query) {
+  std::map<std::string, std::string> params;
+  for (auto& [key, value] : url::DecodeForm(raw_query).values) params.try_emplace(key, value);
+  return params;
+}
+
+errors::Result<std::shared_ptr<types::OAuth1Token>> ParseTokenBody(std::string body,
+                                                                   const std::string& domain) {
+  std::replace(body.begin(), body.end(), ';', '&');
+  auto form = url::DecodeForm(body);
+  if (form.error)
+    return errors::Fail(errors::Wrap("failed to parse OAuth1 response: %w", form.error));
+  auto token = std::make_shared<types::OAuth1Token>();
+  token->OAuthToken = url::FirstValue(form.values, "oauth_token");
+  token->OAuthTokenSecret = url::FirstValue(form.values, "oauth_token_secret");
+  if (token->OAuthToken.empty() || token->OAuthTokenSecret.empty()) {
+    return errors::Fail(errors::New("missing oauth_token or oauth_token_secret in response"));
+  }
+  token->MFAToken = url::FirstValue(form.values, "mfa_token");
+  token->Domain = domain;
+  return token;
+}
+
+}  // namespace
+
+errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::string& domain,
+                                                                   const std::string& ticket) {
+  const auto consumer = utils::LoadOAuthConsumer();
+  const std::string host = ApiHost(domain);
+  const std::string base = "https://" + host + "/oauth-service/oauth/";
+  const std::string login_url = utils::PercentEncode("https://" + SsoHost(domain) + "/sso/embed");
+  const std::string token_url = base + "preauthorized?ticket=" + ticket +
+                                "&login-url=" + login_url + "&accepts-mfa-tokens=true";
+
+  auto parsed = url::Parse(token_url);
+  if (!parsed) return errors::Fail(parsed.error());
+  if (parsed->host != host || !parsed->user_info.empty()) {
+    // A domain or ticket that would move the request elsewhere.
+    return errors::Fail(errors::New("parse URL: invalid host in address"));
+  }
+  const std::string header = utils::CreateOAuth1AuthorizationHeader(
+      "GET", parsed->scheme + "://" + parsed->host + parsed->path,
+      SignatureParams(parsed->raw_query), consumer->ConsumerKey, consumer->ConsumerSecret, "", "");
+
+  auto request = http::NewRequest("GET", token_url);
+  if (!request) return errors::Fail(request.error());
+  request->Set("Authorization", header);
+  request->Set("User-Agent", std::string(platform::settings::kAppUserAgent));
+
+  auto response = http::DefaultClient().Do(*request);
+  if (!response) return errors::Fail(response.error());
+  if (response->body_error) return errors::Fail(response->body_error);
+  if (response->status != 200) {
+    return errors::Fail(errors::New("OAuth1 request failed with status " +
+                                    std::to_string(response->status) + ": " + response->body));
+  }
+  return ParseTokenBody(std::move(response->body), domain);
+}
+
+}  // namespace velto::oauth

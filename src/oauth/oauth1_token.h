@@ -1,0 +1,19 @@
+// The OAuth 1.0 token for a service ticket: one signed GET to the API host's OAuth endpoint,
+// signed with the consumer credentials alone, declaring that MFA tokens are accepted.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "errors/error.h"
+#include "types/oauth1_token.h"
+
+namespace velto::oauth {
+
+// A new token for `ticket` on `domain`, or a plain error: "OAuth1 request failed with status
+// %d: %s", "failed to parse OAuth1 response: %w", "missing oauth_token or oauth_token_secret
+// in response", or the URL, request or transport error unchanged.
+errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::string& domain,
+                                                                   const std::string& ticket);
+
+}  // namespace velto::oauth

@@ -1,0 +1,172 @@
+#include "platform/text.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+namespace velto::platform::text {
+namespace {
+
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+constexpr char kHex[] = "0123456789abcdef";
+
+struct Rune {
+  char32_t value;  // kInvalid for a byte that starts no valid sequence
+  std::size_t width;
+};
+
+// One UTF-8 sequence at the front of `s` (non-empty). Overlong forms, surrogates and values
+// past U+10FFFF are invalid; an invalid sequence counts as one byte.
+Rune DecodeRune(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t width = 0;
+  char32_t value = 0;
+  char32_t min = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    width = 2, value = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    width = 3, value = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    width = 4, value = b0 & 0x07, min = 0x10000;
+  } else {
+    return {kInvalid, 1};
+  }
+  if (s.size() < width) return {kInvalid, 1};
+  for (std::size_t i = 1; i < width; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return {kInvalid, 1};
+    value = (value << 6) | (b & 0x3F);
+  }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return {kInvalid, 1};
+  }
+  return {value, width};
+}
+
+struct Range {
+  char32_t first, last;
+};
+
+// Characters above U+009F that are not shown as they are: spaces other than U+0020, format
+// characters, private use and noncharacters. Unassigned code points are not listed.
+constexpr Range kUnprintable[] = {
+    {0x00A0, 0x00A0},   {0x00AD, 0x00AD},    {0x0600, 0x0605},   {0x061C, 0x061C},
+    {0x06DD, 0x06DD},   {0x070F, 0x070F},    {0x0890, 0x0891},   {0x08E2, 0x08E2},
+    {0x1680, 0x1680},   {0x180E, 0x180E},    {0x2000, 0x200F},   {0x2028, 0x202F},
+    {0x205F, 0x206F},   {0x3000, 0x3000},    {0xE000, 0xF8FF},   {0xFDD0, 0xFDEF},
+    {0xFEFF, 0xFEFF},   {0xFFF0, 0xFFFB},    {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},  {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F}, {0xF0000, 0x10FFFF},
+};
+
+bool IsPrintable(char32_t r) {
+  if (r < 0x20 || (r >= 0x7F && r <= 0x9F)) return false;
+  if ((r & 0xFFFE) == 0xFFFE) return false;  // U+xFFFE and U+xFFFF of every plane
+  for (const Range& range : kUnprintable) {
+    if (r >= range.first && r <= range.last) return false;
+  }
+  return true;
+}
+
+void AppendHex(std::string& out, char32_t value, int digits) {
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+}
+
+// The escape of a character that is not printed as it stands.
+void AppendEscape(std::string& out, char32_t r) {
+  switch (r) {
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
+    default:
+      break;
+  }
+  if (r < 0x20 || r == 0x7F) {
+    out += "\\x";
+    AppendHex(out, r, 2);
+  } else if (r < 0x10000) {
+    out += "\\u";
+    AppendHex(out, r, 4);
+  } else {
+    out += "\\U";
+    AppendHex(out, r, 8);
+  }
+}
+
+}  // namespace
+
+std::string Quote(std::string_view s) {
+  std::string out = "\"";
+  while (!s.empty()) {
+    const Rune rune = DecodeRune(s);
+    if (rune.value == kInvalid) {
+      out += "\\x";
+      AppendHex(out, static_cast<unsigned char>(s[0]), 2);
+    } else if (rune.value == '"' || rune.value == '\\') {
+      out += '\\';
+      out += static_cast<char>(rune.value);
+    } else if (IsPrintable(rune.value)) {
+      out.append(s.substr(0, rune.width));
+    } else {
+      AppendEscape(out, rune.value);
+    }
+    s.remove_prefix(rune.width);
+  }
+  out += '"';
+  return out;
+}
+
+std::string Latin1Char(unsigned char byte) {
+  if (byte < 0x80) return std::string(1, static_cast<char>(byte));
+  return {static_cast<char>(0xC0 | (byte >> 6)), static_cast<char>(0x80 | (byte & 0x3F))};
+}
+
+std::string DurationText(std::int64_t seconds) {
+  std::string sign;
+  // The magnitude is taken unsigned so that the most negative count has one too.
+  std::uint64_t s = static_cast<std::uint64_t>(seconds);
+  if (seconds < 0) {
+    sign = "-";
+    s = ~s + 1;
+  }
+  const std::uint64_t hours = s / 3600;
+  const std::uint64_t minutes = s / 60 % 60;
+  const std::uint64_t secs = s % 60;
+  if (hours > 0) {
+    return sign + std::to_string(hours) + "h" + std::to_string(minutes) + "m" +
+           std::to_string(secs) + "s";
+  }
+  if (minutes > 0) return sign + std::to_string(minutes) + "m" + std::to_string(secs) + "s";
+  return sign + std::to_string(secs) + "s";
+}
+
+std::string Fixed2(double value) {
+  // to_chars rounds the exact binary value like printf in the C locale, whatever the
+  // process locale is. 400 characters hold the largest double with two decimals.
+  char buffer[400];
+  const auto result =
+      std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed, 2);
+  return std::string(buffer, result.ptr);
+}
+
+}  // namespace velto::platform::text

@@ -1,0 +1,43 @@
+// The SSO sign-in: a walk through the service's single-sign-on pages in their embedded-widget
+// form that ends in a service ticket, turned into an OAuth 1.0 and then an OAuth 2.0 token.
+//
+// One Client serves one sign-in. Its HTTP client has a 30-second bound per request, no cookie
+// jar (nothing travels from one page to the next but the headers below) and the default
+// redirect rules. Progress lines go to standard output; the access token is never printed.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "errors/error.h"
+#include "platform/http/client.h"
+#include "types/oauth2_token.h"
+
+namespace velto::sso {
+
+// What a sign-in that needs a second factor hands back.
+struct MFAContext {
+  std::string SigninURL;  // the sign-in URL, query included, the credentials went to
+  std::string CSRFToken;  // the token sent with them
+  std::string Ticket;     // the ticket in the answer; empty when none was found
+};
+
+// Exactly one of the two is set.
+struct LoginOutcome {
+  std::shared_ptr<types::OAuth2Token> token;
+  std::optional<MFAContext> mfa;
+};
+
+class Client {
+ public:
+  std::string Domain;  // a host name (with port); the SSO host is "sso." + Domain
+  std::unique_ptr<platform::http::Client> HTTPClient;
+
+  // Signs in; a failure is a plain error with the message of the failing step.
+  errors::Result<LoginOutcome> Login(const std::string& email, const std::string& password);
+};
+
+std::unique_ptr<Client> NewClient(const std::string& domain);
+
+}  // namespace velto::sso

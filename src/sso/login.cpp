@@ -1,0 +1,137 @@
+#include <cstdio>
+#include <map>
+
+#include "oauth/api_host.h"
+#include "oauth/exchange.h"
+#include "oauth/oauth1_token.h"
+#include "platform/settings.h"
+#include "platform/url/form.h"
+#include "platform/url/https_url.h"
+#include "sso/client.h"
+#include "sso/patterns.h"
+
+namespace velto::sso {
+namespace {
+
+namespace http = platform::http;
+namespace url = platform::url;
+using errors::Fail;
+
+void Print(const std::string& line) {
+  (void)std::fwrite(line.data(), 1, line.size(), stdout);
+  (void)std::fflush(stdout);
+}
+
+// The first 10 bytes and "..."; a shorter value is shown whole.
+std::string Prefix(const std::string& value) { return value.substr(0, 10) + "..."; }
+
+// The two addresses the SSO pages are requested at.
+struct Addresses {
+  std::string embed;   // GET: opens the SSO session
+  std::string signin;  // GET the form, POST the credentials
+};
+
+errors::Result<Addresses> FormAddresses(const std::string& domain) {
+  const std::string host = oauth::SsoHost(domain);
+  const std::string sso = "https://" + host + "/sso";
+  const std::string sso_embed = sso + "/embed";
+  const std::map<std::string, std::string> embed_query{
+      {"embedWidget", "true"}, {"gauthHost", sso}, {"id", "gauth-widget"}};
+  const std::map<std::string, std::string> signin_query{
+      {"embedWidget", "true"},
+      {"gauthHost", sso_embed},
+      {"id", "gauth-widget"},
+      {"redirectAfterAccountCreationUrl", sso_embed},
+      {"redirectAfterAccountLoginUrl", sso_embed},
+      {"service", sso_embed},
+      {"source", sso_embed}};
+  auto embed = url::HttpsURL(host, "/sso/embed", url::EncodeForm(embed_query));
+  if (!embed) return Fail(embed.error());
+  auto signin = url::HttpsURL(host, "/sso/signin", url::EncodeForm(signin_query));
+  if (!signin) return Fail(signin.error());
+  return Addresses{std::move(*embed), std::move(*signin)};
+}
+
+errors::Result<http::Request> PageRequest(errors::Result<Addresses>& addresses,
+                                          const std::string& method, const std::string& target,
+                                          const std::string& referer,
+                                          std::optional<std::string> body = std::nullopt) {
+  if (!addresses) return Fail(addresses.error());
+  auto request = http::NewRequest(method, target, std::move(body));
+  if (!request) return request;
+  request->Set("User-Agent", std::string(platform::settings::kBrowserUserAgent));
+  if (!referer.empty()) request->Set("Referer", referer);
+  return request;
+}
+
+}  // namespace
+
+std::unique_ptr<Client> NewClient(const std::string& domain) {
+  http::Settings settings;
+  settings.timeout = std::chrono::seconds(30);
+  auto client = std::make_unique<Client>();
+  client->Domain = domain;
+  client->HTTPClient = std::make_unique<http::Client>(std::move(settings));
+  return client;
+}
+
+errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::string& password) {
+  Print("Logging in to Garmin Connect (" + Domain + ") using SSO flow...\n");
+  auto addresses = FormAddresses(Domain);
+  const std::string embed_url = addresses ? addresses->embed : "";
+  const std::string signin_url = addresses ? addresses->signin : "";
+
+  Print("Initializing SSO session...\n");
+  auto embed = PageRequest(addresses, "GET", embed_url, "");
+  if (!embed) return Fail(errors::Wrap("failed to create embed request: %w", embed.error()));
+  if (auto r = HTTPClient->Do(*embed, http::Discard()); !r) {
+    return Fail(errors::Wrap("failed to initialize SSO: %w", r.error()));
+  }
+
+  Print("Getting signin page...\n");
+  auto signin = PageRequest(addresses, "GET", signin_url, embed_url);
+  if (!signin) return Fail(errors::Wrap("failed to create signin request: %w", signin.error()));
+  auto page = HTTPClient->Do(*signin);
+  if (!page) return Fail(errors::Wrap("failed to get signin page: %w", page.error()));
+  if (page->body_error) {
+    return Fail(errors::Wrap("failed to read signin response: %w", page->body_error));
+  }
+  const std::string csrf = extractCSRFToken(page->body);
+  if (csrf.empty()) return Fail(errors::New("failed to find CSRF token"));
+  Print("Found CSRF token: " + Prefix(csrf) + "\n");
+
+  Print("Submitting login credentials...\n");
+  const std::map<std::string, std::string> form{
+      {"_csrf", csrf}, {"embed", "true"}, {"password", password}, {"username", email}};
+  auto post = PageRequest(addresses, "POST", signin_url, signin_url, url::EncodeForm(form));
+  if (!post) return Fail(errors::Wrap("failed to create login request: %w", post.error()));
+  post->Set("Content-Type", "application/x-www-form-urlencoded");
+  auto answer = HTTPClient->Do(*post);
+  if (!answer) return Fail(errors::Wrap("failed to submit login: %w", answer.error()));
+  if (answer->body_error) {
+    return Fail(errors::Wrap("failed to read login response: %w", answer->body_error));
+  }
+
+  const std::string title = extractTitle(answer->body);
+  Print("Login response title: " + title + "\n");
+  if (title.find("MFA") != std::string::npos) {
+    Print("MFA required - returning context for ResumeLogin\n");
+    return LoginOutcome{nullptr, MFAContext{signin_url, csrf, extractTicket(answer->body)}};
+  }
+  if (title != "Success") return Fail(errors::New("login failed, unexpected title: " + title));
+
+  Print("Extracting OAuth ticket...\n");
+  const std::string ticket = extractTicket(answer->body);
+  if (ticket.empty()) return Fail(errors::New("failed to find OAuth ticket"));
+  Print("Found ticket: " + Prefix(ticket) + "\n");
+
+  auto oauth1 = oauth::GetOAuth1Token(Domain, ticket);
+  if (!oauth1) return Fail(errors::Wrap("failed to get OAuth1 token: %w", oauth1.error()));
+  Print("Got OAuth1 token\n");
+  auto oauth2 = oauth::ExchangeToken(**oauth1);
+  if (!oauth2) return Fail(errors::Wrap("failed to exchange for OAuth2 token: %w", oauth2.error()));
+  Print("Got OAuth2 token: " + (*oauth2)->TokenType + "\n");
+  return LoginOutcome{std::move(*oauth2), std::nullopt};
+}
+
+}  // namespace velto::sso
