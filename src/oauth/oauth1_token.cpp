@@ -25,8 +25,10 @@ std::map<std::string, std::string> SignatureParams(const std::string& raw_query)
   return params;
 }
 
-errors::Result<std::shared_ptr<types::OAuth1Token>> ParseTokenBody(std::string body,
-                                                                   const std::string& domain) {
+}  // namespace
+
+errors::Result<std::shared_ptr<types::OAuth1Token>> ParseOAuth1Response(std::string body,
+                                                                        const std::string& domain) {
   std::replace(body.begin(), body.end(), ';', '&');
   auto form = url::DecodeForm(body);
   if (form.error)
@@ -41,8 +43,6 @@ errors::Result<std::shared_ptr<types::OAuth1Token>> ParseTokenBody(std::string b
   token->Domain = domain;
   return token;
 }
-
-}  // namespace
 
 errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::string& domain,
                                                                    const std::string& ticket) {
@@ -75,7 +75,7 @@ errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::st
     return errors::Fail(errors::New("OAuth1 request failed with status " +
                                     std::to_string(response->status) + ": " + response->body));
   }
-  return ParseTokenBody(std::move(response->body), domain);
+  return ParseOAuth1Response(std::move(response->body), domain);
 }
 
 }  // namespace velto::oauth

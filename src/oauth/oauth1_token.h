@@ -16,4 +16,8 @@ namespace velto::oauth {
 errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::string& domain,
                                                                    const std::string& ticket);
 
+// The token in a 200 body: form pairs separated by "&" or ";", first values count.
+errors::Result<std::shared_ptr<types::OAuth1Token>> ParseOAuth1Response(std::string body,
+                                                                        const std::string& domain);
+
 }  // namespace velto::oauth
