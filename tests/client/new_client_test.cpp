@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "client/client.h"
+
+namespace velto::client {
+namespace {
+
+TEST(NewClient, ReducesTheDomainToHostAndPort) {
+  const struct {
+    const char* given;
+    const char* domain;
+  } cases[] = {
+      {"", "garmin.com"},
+      {"example.com", "example.com"},
+      {"https://user:pw@Connect.Example.com:8443/path?q=1#f", "Connect.Example.com:8443"},
+      {"https://", ""},
+      {"ht tp://bad url", "ht tp://bad url"},
+  };
+  for (const auto& c : cases) {
+    auto client = NewClient(c.given);
+    ASSERT_TRUE(client);
+    EXPECT_EQ((*client)->Domain, c.domain) << c.given;
+    EXPECT_TRUE((*client)->AuthToken.empty());
+    EXPECT_TRUE((*client)->Username.empty());
+    EXPECT_FALSE((*client)->OAuth1Token);
+    EXPECT_FALSE((*client)->OAuth2Token);
+  }
+}
+
+}  // namespace
+}  // namespace velto::client

@@ -1,0 +1,197 @@
+// The HTTPS client against the sandbox over real TLS on loopback: what goes on the wire, how
+// bodies are delivered, the redirect rules, the cookie jar, trust and connection reuse.
+#include "platform/http/client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "sandbox/sandbox.h"
+#include "tests/support/sandbox_fixture.h"
+
+namespace velto::platform::http {
+namespace {
+
+using sandbox::Reply;
+using ::testing::HasSubstr;
+
+class HttpClientTest : public velto::test_support::SandboxTest {
+ protected:
+  Request Get(const std::string& host_label, const std::string& path) {
+    auto request = NewRequest("GET", sandbox().URL(host_label, path));
+    EXPECT_TRUE(request.has_value());
+    return *request;
+  }
+};
+
+TEST_F(HttpClientTest, SendsExactlyTheCallersHeadersAndCollectsARefusedBody) {
+  sandbox().Script("connectapi", "/probe", Reply{401, "no entry", {}});
+  Request request = Get("connectapi", "/probe?limit=5&start=0");
+  request.Set("Authorization", "");
+  request.Set("User-Agent", "probe/1");
+  Client client;
+  auto response = client.Do(request);
+  ASSERT_TRUE(response) << response.error()->Error();
+  EXPECT_EQ(response->status, 401);
+  EXPECT_EQ(response->body, "no entry");
+
+  const auto sent = sandbox().RequestsTo("connectapi", "/probe");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].query, "limit=5&start=0");
+  EXPECT_EQ(sent[0].Header("Authorization"), std::optional<std::string>(""));
+  EXPECT_EQ(sent[0].Header("User-Agent"), std::optional<std::string>("probe/1"));
+  EXPECT_FALSE(sent[0].Header("Expect").has_value());
+  EXPECT_FALSE(sent[0].Header("Content-Type").has_value());
+}
+
+TEST_F(HttpClientTest, StreamsA200BodyAndStopsWhenTheSinkHasEnough) {
+  sandbox().Script("", "/big", Reply{200, std::string(1 << 20, 'x'), {}});
+  std::size_t seen = 0;
+  Client client;
+  auto response = client.Do(Get("", "/big"), StreamOn200([&seen](std::string_view chunk) {
+                              seen += chunk.size();
+                              return seen < 1000;  // enough after the first piece
+                            }));
+  ASSERT_TRUE(response) << response.error()->Error();
+  EXPECT_EQ(response->status, 200);
+  EXPECT_TRUE(response->body.empty());
+  EXPECT_FALSE(response->body_error);
+  EXPECT_GT(seen, 0u);
+  EXPECT_LT(seen, std::size_t{1} << 20);
+}
+
+TEST_F(HttpClientTest, RefusesAHeaderThatWouldInjectAnother) {
+  Request request = Get("", "/x");
+  request.Set("User-Agent", "a\r\nX-Injected: 1");
+  Client client;
+  auto response = client.Do(request);
+  ASSERT_FALSE(response);
+  EXPECT_TRUE(sandbox().Requests().empty());
+}
+
+TEST_F(HttpClientTest, DefaultRedirectRulesStopAfterTenRequests) {
+  Client client;
+  sandbox().Redirects({.host_label = "",
+                       .path = "/nine",
+                       .hops = 9,
+                       .to_host_label = "",
+                       .final_url = sandbox().URL("", "/done")});
+  sandbox().Script("", "/done", Reply{200, "arrived", {}});
+  auto nine = client.Do(Get("", "/nine"));
+  ASSERT_TRUE(nine) << nine.error()->Error();
+  EXPECT_EQ(nine->body, "arrived");
+  EXPECT_EQ(nine->url, sandbox().URL("", "/done"));
+
+  sandbox().Redirects({.host_label = "",
+                       .path = "/ten",
+                       .hops = 10,
+                       .to_host_label = "",
+                       .final_url = sandbox().URL("", "/done")});
+  auto ten = client.Do(Get("", "/ten"));
+  ASSERT_FALSE(ten);
+  EXPECT_THAT(ten.error()->Error(), HasSubstr("stopped after 10 redirects"));
+}
+
+TEST_F(HttpClientTest, AuthorizationFollowsOnlyToTheSameHostOrASubdomain) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool kept;
+  };
+  const Case cases[] = {{"", "sso", true}, {"connectapi", "", false}, {"connectapi", "sso", false}};
+  for (const auto& c : cases) {
+    sandbox().ClearRequests();
+    sandbox().ClearScripts();  // the later hops of a chain answer for good
+    sandbox().Redirects({.host_label = c.from,
+                         .path = "/auth",
+                         .hops = 2,
+                         .to_host_label = c.to,
+                         .final_url = sandbox().URL(c.from, "/back")});
+    sandbox().Script(c.from, "/back", Reply{200, "ok", {}});
+    Request request = Get(c.from, "/auth");
+    request.Set("Authorization", "Bearer secret");
+    Client client;
+    ASSERT_TRUE(client.Do(request));
+    const auto hop = sandbox().RequestsTo(c.to, "/auth/hop/1");
+    ASSERT_EQ(hop.size(), 1u) << c.from << " -> " << c.to;
+    EXPECT_EQ(hop[0].Header("Authorization").has_value(), c.kept) << c.from << " -> " << c.to;
+    EXPECT_EQ(hop[0].Header("Referer"), std::optional<std::string>(sandbox().URL(c.from, "/auth")));
+    // Once dropped it stays dropped, also back on the first host.
+    const auto back = sandbox().RequestsTo(c.from, "/back");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].Header("Authorization").has_value(), c.kept);
+  }
+}
+
+TEST_F(HttpClientTest, SeeOtherTurnsAPostIntoAGetAndTemporaryRedirectRepeatsIt) {
+  for (const int status : {303, 307}) {
+    sandbox().ClearRequests();
+    sandbox().Redirects({.host_label = "",
+                         .path = "/form",
+                         .hops = 1,
+                         .to_host_label = "",
+                         .final_url = sandbox().URL("", "/landed"),
+                         .status = status});
+    sandbox().Script("", "/landed", Reply{200, "ok", {}});
+    auto request = NewRequest("POST", sandbox().URL("", "/form"), std::string("a=1"));
+    ASSERT_TRUE(request);
+    request->Set("Content-Type", "application/x-www-form-urlencoded");
+    Client client;
+    ASSERT_TRUE(client.Do(*request));
+    const auto landed = sandbox().RequestsTo("", "/landed");
+    ASSERT_EQ(landed.size(), 1u);
+    EXPECT_EQ(landed[0].method, status == 303 ? "GET" : "POST");
+    EXPECT_EQ(landed[0].body, status == 303 ? "" : "a=1");
+  }
+}
+
+TEST_F(HttpClientTest, ACookieJarSendsBackWhatWasSetAndNoJarSendsNothing) {
+  for (const bool jar : {true, false}) {
+    sandbox().ClearRequests();
+    sandbox().Script("connectapi", "/set", Reply{200, "", {{"Set-Cookie", "t=v1; Path=/"}}});
+    sandbox().Script("connectapi", "/next", Reply{200, "", {}});
+    Settings settings;
+    settings.cookie_jar = jar;
+    Client client(settings);
+    ASSERT_TRUE(client.Do(Get("connectapi", "/set")));
+    ASSERT_TRUE(client.Do(Get("connectapi", "/next")));
+    const auto next = sandbox().RequestsTo("connectapi", "/next");
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].Header("Cookie"), jar ? std::optional<std::string>("t=v1") : std::nullopt);
+  }
+}
+
+TEST_F(HttpClientTest, ReusesOneConnectionPerHostAcrossClients) {
+  Client first;
+  Client second;
+  ASSERT_TRUE(first.Do(Get("connectapi", "/a")));
+  ASSERT_TRUE(second.Do(Get("connectapi", "/b")));
+  ASSERT_TRUE(first.Do(Get("connectapi", "/c")));
+  EXPECT_EQ(sandbox().Connections(), 1u);
+}
+
+TEST_F(HttpClientTest, RefusesAServerItDoesNotTrust) {
+  sandbox::Sandbox stranger;  // another CA, not in SSL_CERT_FILE
+  auto request = NewRequest("GET", stranger.URL("", "/x"));
+  ASSERT_TRUE(request);
+  Client client;
+  auto response = client.Do(*request);
+  ASSERT_FALSE(response);
+  EXPECT_THAT(response.error()->Error(), HasSubstr("certificate"));
+  EXPECT_TRUE(stranger.Requests().empty());
+}
+
+TEST_F(HttpClientTest, TheDeadlineEndsAnExchangeWithASlowServer) {
+  sandbox().SetDelay(std::chrono::milliseconds(1500));
+  Settings settings;
+  settings.timeout = std::chrono::milliseconds(300);
+  Client client(settings);
+  auto response = client.Do(Get("", "/slow"));
+  ASSERT_FALSE(response);
+  EXPECT_THAT(response.error()->Error(), HasSubstr("GET \"https://localhost:"));
+}
+
+}  // namespace
+}  // namespace velto::platform::http
