@@ -1,0 +1,148 @@
+// The session file: its exact bytes, the round trip, permissions and a save that fails safely.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/client.h"
+#include "tests/support/temp_dir.h"
+
+namespace velto::client {
+namespace {
+
+using ::testing::StartsWith;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_mode & 0777;
+}
+
+std::unique_ptr<Client> SignedIn(std::string domain, std::string user, std::string token) {
+  auto client = std::move(*NewClient(domain));
+  client->Username = std::move(user);
+  client->AuthToken = std::move(token);
+  return client;
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  test_support::TempDir dir_;
+  std::string file_ = dir_.File("garmin_session.json");
+};
+
+TEST_F(SessionTest, SavesFiveLinesWithoutAFinalLineFeedAndLoadsThemBack) {
+  ASSERT_TRUE(SignedIn("example.com", "a&b<c>", "Bearer t\"\\")->SaveSession(file_));
+  EXPECT_EQ(Slurp(file_),
+            "{\n"
+            "  \"domain\": \"example.com\",\n"
+            "  \"username\": \"a\\u0026b\\u003cc\\u003e\",\n"
+            "  \"auth_token\": \"Bearer t\\\"\\\\\"\n"
+            "}");
+  auto other = std::move(*NewClient("elsewhere.org"));
+  ASSERT_TRUE(other->LoadSession(file_));
+  EXPECT_EQ(other->Domain, "example.com");  // the file's domain wins
+  EXPECT_EQ(other->Username, "a&b<c>");
+  EXPECT_EQ(other->AuthToken, "Bearer t\"\\");
+}
+
+TEST_F(SessionTest, ANewFileIsForItsOwnerOnlyAndAnExistingOneKeepsItsBits) {
+  const mode_t old_mask = ::umask(022);
+  ASSERT_TRUE(SignedIn("d", "u", "t")->SaveSession(file_));
+  EXPECT_EQ(Mode(file_), 0600u);
+  ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
+  ASSERT_TRUE(SignedIn("d", "u2", "t2")->SaveSession(file_));
+  EXPECT_EQ(Mode(file_), 0640u);
+  ::umask(old_mask);
+}
+
+TEST_F(SessionTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryBehind) {
+  ASSERT_TRUE(SignedIn("d", "u", "old")->SaveSession(file_));
+  const std::string before = Slurp(file_);
+  {
+    // A file-size limit makes the write fail midway, for root too.
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old_limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto saved = SignedIn("d", "u", std::string(4096, 'n'))->SaveSession(file_);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(saved);
+    EXPECT_THAT(saved.error()->Error(), StartsWith("I/O error: Failed to write session file: "));
+  }
+  EXPECT_EQ(Slurp(file_), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+
+  // A folder in the file's place cannot be replaced either.
+  const std::string folder = dir_.File("taken");
+  std::filesystem::create_directory(folder);
+  auto onto_folder = SignedIn("d", "u", "new")->SaveSession(folder);
+  ASSERT_FALSE(onto_folder);
+  EXPECT_THAT(onto_folder.error()->Error(),
+              StartsWith("I/O error: Failed to write session file: "));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST_F(SessionTest, ALinkedSessionFileStaysALink) {
+  const std::string real = dir_.File("real.json");
+  ASSERT_TRUE(SignedIn("d", "u", "old")->SaveSession(real));
+  std::filesystem::create_symlink(real, file_);
+  ASSERT_TRUE(SignedIn("d", "u", "new")->SaveSession(file_));
+  EXPECT_TRUE(std::filesystem::is_symlink(file_));
+  EXPECT_THAT(Slurp(real), ::testing::HasSubstr("\"new\""));
+}
+
+TEST_F(SessionTest, LoadingFollowsTheReadingRulesAndFailsWithoutChangingTheClient) {
+  const struct {
+    const char* text;
+    const char* error;  // null: loads
+  } cases[] = {
+      {R"({"DOMAIN":"x","Username":"y","auth_token":"z","extra":[1,{"a":2}]})", nullptr},
+      {"{}", nullptr},
+      {"null", nullptr},
+      {"[]", "I/O error: Failed to unmarshal session: "},
+      {R"({"domain":"x"} {})", "I/O error: Failed to unmarshal session: "},
+      {R"({"domain":5})", "I/O error: Failed to unmarshal session: "},
+      {R"({"domain":"x")", "I/O error: Failed to unmarshal session: "},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << c.text;
+    auto client = SignedIn("before", "before", "before");
+    auto loaded = client->LoadSession(file_);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(loaded) << c.text << ": " << loaded.error()->Error();
+    } else {
+      ASSERT_FALSE(loaded) << c.text;
+      EXPECT_THAT(loaded.error()->Error(), StartsWith(c.error)) << c.text;
+      EXPECT_EQ(client->Domain, "before") << c.text;
+    }
+  }
+  auto client = SignedIn("before", "u", "t");
+  ASSERT_TRUE((std::ofstream(file_, std::ios::trunc) << "{}").good());
+  ASSERT_TRUE(client->LoadSession(file_));
+  EXPECT_EQ(client->Domain, "");  // absent keys empty the fields too
+
+  auto missing = client->LoadSession(dir_.File("nothing.json"));
+  ASSERT_FALSE(missing);
+  EXPECT_THAT(missing.error()->Error(),
+              StartsWith("I/O error: Failed to read session file: open "));
+}
+
+}  // namespace
+}  // namespace velto::client

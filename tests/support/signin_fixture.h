@@ -1,0 +1,31 @@
+// SignInTest: a SandboxTest for the sign-in chain. The consumer settings point at the sandbox
+// (its document, and as fallback its key and secret, so the process-wide consumer cache holds
+// the sandbox's credentials whichever way it was filled), and ObtainTicket() walks the SSO
+// pages by hand to get a ticket the sandbox issued.
+#ifndef VELTO_TESTS_SUPPORT_SIGNIN_FIXTURE_H_
+#define VELTO_TESTS_SUPPORT_SIGNIN_FIXTURE_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/sandbox_fixture.h"
+#include "tests/support/scoped_env.h"
+
+namespace velto::test_support {
+
+class SignInTest : public SandboxTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A fresh service ticket, obtained with the account's credentials.
+  std::string ObtainTicket();
+
+ private:
+  std::vector<std::unique_ptr<ScopedEnv>> settings_;
+};
+
+}  // namespace velto::test_support
+
+#endif  // VELTO_TESTS_SUPPORT_SIGNIN_FIXTURE_H_
