@@ -24,8 +24,14 @@ void SignInTest::TearDown() {
   SandboxTest::TearDown();
 }
 
-std::string SignInTest::ObtainTicket() {
-  namespace http = platform::http;
+namespace {
+
+constexpr const char* kBrowser =
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36";
+
+}  // namespace
+
+std::string SignInTest::SigninURL() {
   const std::string sso = "https://sso." + sandbox().Domain() + "/sso/embed";
   const std::map<std::string, std::string> query{{"embedWidget", "true"},
                                                  {"gauthHost", sso},
@@ -34,22 +40,27 @@ std::string SignInTest::ObtainTicket() {
                                                  {"redirectAfterAccountLoginUrl", sso},
                                                  {"service", sso},
                                                  {"source", sso}};
-  const std::string signin =
-      sandbox().URL("sso", "/sso/signin?" + platform::url::EncodeForm(query));
-  http::Client client;
-  auto page = http::NewRequest("GET", signin);
-  page->Set("User-Agent", "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36");
-  if (!client.Do(*page)) throw std::runtime_error("sign-in page not reached");
+  return sandbox().URL("sso", "/sso/signin?" + platform::url::EncodeForm(query));
+}
+
+std::string SignInTest::FreshCsrfToken() {
+  auto page = platform::http::NewRequest("GET", SigninURL());
+  page->Set("User-Agent", kBrowser);
+  if (!platform::http::Client().Do(*page)) throw std::runtime_error("sign-in page not reached");
+  return sandbox().LastCsrfToken();
+}
+
+std::string SignInTest::ObtainTicket() {
   const auto& account = sandbox().config().account;
-  const std::map<std::string, std::string> form{{"_csrf", sandbox().LastCsrfToken()},
+  const std::map<std::string, std::string> form{{"_csrf", FreshCsrfToken()},
                                                 {"embed", "true"},
                                                 {"password", account.password},
                                                 {"username", account.email}};
-  auto post = http::NewRequest("POST", signin, platform::url::EncodeForm(form));
-  post->headers = page->headers;
-  post->Set("Referer", signin);
+  auto post = platform::http::NewRequest("POST", SigninURL(), platform::url::EncodeForm(form));
+  post->Set("User-Agent", kBrowser);
+  post->Set("Referer", SigninURL());
   post->Set("Content-Type", "application/x-www-form-urlencoded");
-  if (!client.Do(*post) || sandbox().IssuedTickets().empty()) {
+  if (!platform::http::Client().Do(*post) || sandbox().IssuedTickets().empty()) {
     throw std::runtime_error("no ticket issued");
   }
   return sandbox().IssuedTickets().back();

@@ -1,7 +1,7 @@
 // SignInTest: a SandboxTest for the sign-in chain. The consumer settings point at the sandbox
 // (its document, and as fallback its key and secret, so the process-wide consumer cache holds
 // the sandbox's credentials whichever way it was filled), and ObtainTicket() walks the SSO
-// pages by hand to get a ticket the sandbox issued.
+// pages by hand to get a token or ticket the sandbox issued.
 #ifndef VELTO_TESTS_SUPPORT_SIGNIN_FIXTURE_H_
 #define VELTO_TESTS_SUPPORT_SIGNIN_FIXTURE_H_
 
@@ -19,6 +19,10 @@ class SignInTest : public SandboxTest {
   void SetUp() override;
   void TearDown() override;
 
+  // The sign-in page's address, query included, as a client forms it.
+  std::string SigninURL();
+  // A CSRF token the sandbox issued and nobody used yet.
+  std::string FreshCsrfToken();
   // A fresh service ticket, obtained with the account's credentials.
   std::string ObtainTicket();
 

@@ -1,0 +1,70 @@
+// A small HTTP/1.1 server over TLS on 127.0.0.1, the transport of the sandbox.
+//
+// Each connection is served on a thread of its own and kept alive between requests as HTTP/1.1
+// allows; every request reaches the handler exactly as it arrived (see http_message.h). The
+// handler may be called from several threads at once. Stop() (also run by the destructor) closes
+// the listening socket, ends every open connection, idle or not, and joins all threads, so a
+// client's pooled connection never holds the server up.
+#ifndef VELTO_SANDBOX_HTTPS_SERVER_H_
+#define VELTO_SANDBOX_HTTPS_SERVER_H_
+
+#include <openssl/ssl.h>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sandbox/http_message.h"
+#include "sandbox/tls_identity.h"
+#include "sandbox/unique_fd.h"
+
+namespace velto::sandbox {
+
+class HttpsServer {
+ public:
+  using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+  // Listens on 127.0.0.1:`port` (0: a free port) with the identity's server certificate;
+  // connections wait in the backlog until Start(). Throws std::runtime_error when it cannot.
+  HttpsServer(const TlsIdentity& identity, int port);
+  ~HttpsServer();
+  HttpsServer(const HttpsServer&) = delete;
+  HttpsServer& operator=(const HttpsServer&) = delete;
+
+  int Port() const { return port_; }
+  // Begins serving; call once.
+  void Start(Handler handler);
+  void Stop();
+
+ private:
+  struct Connection;
+  struct ContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+  };
+
+  void AcceptLoop();
+  void Launch(UniqueFd socket, std::string remote);
+  void ReapFinished();  // with mutex_ held
+  void Serve(Connection& connection);
+  void Converse(SSL* ssl, const std::string& remote);
+  HttpResponse Dispatch(const HttpRequest& request);
+
+  std::unique_ptr<SSL_CTX, ContextFree> context_;
+  Handler handler_;
+  UniqueFd listener_;
+  UniqueFd wake_read_;
+  UniqueFd wake_write_;
+  int port_ = 0;
+  std::thread acceptor_;
+
+  std::mutex mutex_;
+  bool stopping_ = false;
+  std::list<std::unique_ptr<Connection>> connections_;
+};
+
+}  // namespace velto::sandbox
+
+#endif  // VELTO_SANDBOX_HTTPS_SERVER_H_

@@ -1,0 +1,184 @@
+// velto-sandbox: runs the local stand-in for the service until SIGINT or SIGTERM.
+//
+//   velto-sandbox [--port N] [--dir DIR] [--delay-ms N] [--email E] [--password P]
+//
+// Writes DIR/ca.pem, DIR/sandbox.env (a ready-to-use .env for a client) and, once listening,
+// DIR/port. Without --dir it uses a fresh temporary directory and removes it on exit.
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sandbox/sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kUsage =
+    "usage: velto-sandbox [--port N] [--dir DIR] [--delay-ms N] [--email E] [--password P]\n";
+
+struct Options {
+  velto::sandbox::Config config;
+  std::string dir;
+};
+
+std::optional<int> ParseNumber(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The options, or empty after telling what is wrong.
+std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
+  Options options;
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    const std::string_view flag = args[i];
+    if (i + 1 >= args.size()) {
+      std::cerr << "velto-sandbox: " << flag << " needs a value\n" << kUsage;
+      return std::nullopt;
+    }
+    const std::string_view value = args[i + 1];
+    const auto number = ParseNumber(value);
+    if (flag == "--port" && number && *number <= 65535) {
+      options.config.port = *number;
+    } else if (flag == "--delay-ms" && number) {
+      options.config.delay = std::chrono::milliseconds(*number);
+    } else if (flag == "--dir" && !value.empty()) {
+      options.dir = value;
+    } else if (flag == "--email") {
+      options.config.account.email = value;
+    } else if (flag == "--password") {
+      options.config.account.password = value;
+    } else {
+      std::cerr << "velto-sandbox: bad option " << flag << " " << value << "\n" << kUsage;
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+// A value in a form the client's .env reader takes back unchanged: bare when plain, in single
+// quotes when that keeps it intact, else in double quotes with \, ", $ and line ends escaped.
+// Neither quoting can end in a backslash, which only a bare value may; empty when impossible.
+std::optional<std::string> EnvQuote(std::string_view value) {
+  constexpr std::string_view kPlain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@._-+/:,";
+  if (!value.empty() && value.find_first_not_of(kPlain) == std::string_view::npos) {
+    return std::string(value);
+  }
+  if (value.ends_with('\\')) {
+    const bool printable = std::all_of(value.begin(), value.end(),
+                                       [](char c) { return c > ' ' && c < 0x7F && c != '$'; });
+    if (printable && value.front() != '\'' && value.front() != '"') return std::string(value);
+    return std::nullopt;
+  }
+  if (value.find('\'') == std::string_view::npos) return "'" + std::string(value) + "'";
+  std::string out = "\"";
+  for (const char c : value) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '$':
+        out += "\\$";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out + "\"";
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string EnvLine(std::string_view name, std::string_view value) {
+  const auto quoted = EnvQuote(value);
+  if (!quoted) throw std::runtime_error(std::string(name) + " cannot be written to a .env file");
+  return std::string(name) + "=" + *quoted + "\n";
+}
+
+std::string EnvFile(const velto::sandbox::Sandbox& sandbox) {
+  const velto::sandbox::Account& account = sandbox.config().account;
+  return EnvLine("GARMIN_EMAIL", account.email) + EnvLine("GARMIN_PASSWORD", account.password) +
+         EnvLine("GARMIN_DOMAIN", sandbox.Domain()) + EnvLine("SSL_CERT_FILE", sandbox.CAFile()) +
+         EnvLine("GARMIN_OAUTH_CONSUMER_URL", sandbox.ConsumerURL());
+}
+
+fs::path MakeTempDir() {
+  std::string pattern = (fs::temp_directory_path() / "velto-sandbox-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temp dir");
+  return pattern;
+}
+
+int Run(Options options) {
+  // Blocked before any thread starts, so only sigwait below sees them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  const bool temporary = options.dir.empty();
+  const fs::path dir = temporary ? MakeTempDir() : fs::path(options.dir);
+  fs::create_directories(dir);
+  options.config.state_dir = dir.string();
+  {
+    velto::sandbox::Sandbox sandbox(options.config);
+    WriteFile(dir / "sandbox.env", EnvFile(sandbox));
+    WriteFile(dir / "port", std::to_string(sandbox.Port()) + "\n");
+    std::cout << "velto-sandbox listening on https://" << sandbox.Domain() << std::endl;
+    int received = 0;
+    sigwait(&stop_signals, &received);
+  }
+  if (temporary) {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  auto options = ParseOptions(args);
+  if (!options) return 2;
+  try {
+    return Run(std::move(*options));
+  } catch (const std::exception& error) {
+    std::cerr << "velto-sandbox: " << error.what() << "\n";
+    return 1;
+  }
+}

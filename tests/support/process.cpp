@@ -1,0 +1,130 @@
+#include "tests/support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace velto::test_support {
+namespace {
+
+struct Pipe {
+  int read = -1;
+  int write = -1;
+  bool Open() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    read = fds[0];
+    write = fds[1];
+    return true;
+  }
+  void Close() {
+    if (read >= 0) close(read);
+    if (write >= 0) close(write);
+    read = write = -1;
+  }
+};
+
+std::vector<char*> CStrings(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void Exec(const char* binary, char* const* argv, char* const* envp, const char* cwd,
+                       int in, const Pipe& out, const Pipe& err, const Pipe& status) {
+  setpgid(0, 0);
+  if (dup2(in, STDIN_FILENO) >= 0 && dup2(out.write, STDOUT_FILENO) >= 0 &&
+      dup2(err.write, STDERR_FILENO) >= 0 && chdir(cwd) == 0) {
+    execve(binary, argv, envp);
+  }
+  const int error = errno;
+  [[maybe_unused]] const ssize_t written = write(status.write, &error, sizeof error);
+  _exit(127);
+}
+
+// Reads both pipes to their end; past `deadline` kills the process group once.
+void Collect(pid_t child, Pipe& out, Pipe& err, std::chrono::steady_clock::time_point deadline,
+             RunResult& result) {
+  pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
+  std::string* sinks[2] = {&result.std_out, &result.std_err};
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int timeout = result.timed_out ? -1 : static_cast<int>(std::max<long>(0, left.count()));
+    const int ready = poll(fds, 2, timeout);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0 && !result.timed_out) {
+      result.timed_out = true;
+      kill(-child, SIGKILL);
+      continue;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[8192];
+      const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
+      if (count > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(count));
+      } else if (count == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+RunResult Run(const std::string& binary, const std::string& cwd,
+              const std::vector<std::string>& env, int timeout_seconds) {
+  return Run(binary, {}, cwd, env, timeout_seconds);
+}
+
+RunResult Run(const std::string& binary, const std::vector<std::string>& args,
+              const std::string& cwd, const std::vector<std::string>& env, int timeout_seconds) {
+  RunResult result;
+  std::vector<std::string> argv_texts = {binary};
+  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+  std::vector<std::string> env_texts = env;
+  const std::vector<char*> argv = CStrings(argv_texts);
+  const std::vector<char*> envp = CStrings(env_texts);
+
+  Pipe out, err, status;
+  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (in < 0 || !out.Open() || !err.Open() || !status.Open()) {
+    result.failure = std::string("cannot set up pipes: ") + std::strerror(errno);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  const pid_t child = result.failure.empty() ? fork() : -1;
+  if (child == 0) Exec(binary.c_str(), argv.data(), envp.data(), cwd.c_str(), in, out, err, status);
+  if (in >= 0) close(in);
+  if (child < 0) {
+    if (result.failure.empty()) result.failure = std::string("fork: ") + std::strerror(errno);
+    out.Close(), err.Close(), status.Close();
+    return result;
+  }
+  setpgid(child, child);  // also here, so that a kill cannot come before the child's own call
+  close(out.write), close(err.write), close(status.write);
+  out.write = err.write = status.write = -1;
+  Collect(child, out, err, deadline, result);
+
+  int exec_error = 0;
+  if (read(status.read, &exec_error, sizeof exec_error) == sizeof exec_error) {
+    result.failure = binary + ": " + std::strerror(exec_error);
+  }
+  int wait_status = 0;
+  while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(wait_status) && !result.timed_out) result.exit_status = WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
+  out.Close(), err.Close(), status.Close();
+  return result;
+}
+
+}  // namespace velto::test_support
