@@ -1,0 +1,97 @@
+// The password sign-in of the service client, through the whole chain against the sandbox.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "client/client.h"
+#include "sandbox/sandbox.h"
+#include "tests/support/signin_fixture.h"
+
+namespace velto::client {
+namespace {
+
+using sandbox::Reply;
+using ::testing::HasSubstr;
+
+class LoginTest : public test_support::SignInTest {
+ protected:
+  errors::Status SignIn(Client& client, std::string* out = nullptr) {
+    const auto& account = sandbox().config().account;
+    ::testing::internal::CaptureStdout();
+    auto status = client.Login(account.email, account.password);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    if (out != nullptr) *out = printed;
+    return status;
+  }
+  std::unique_ptr<Client> Fresh() {
+    auto client = std::move(*NewClient(sandbox().Domain()));
+    client->Username = "before";
+    client->AuthToken = "before";
+    return client;
+  }
+};
+
+TEST_F(LoginTest, SetsTheTokenTheAuthorizationAndTheUserName) {
+  auto client = Fresh();
+  ASSERT_TRUE(SignIn(*client));
+  ASSERT_TRUE(client->OAuth2Token);
+  EXPECT_EQ(client->AuthToken, "Bearer " + sandbox().IssuedAccessTokens().back());
+  EXPECT_EQ(client->Username, "athlete42");
+  EXPECT_EQ(client->Domain, sandbox().Domain());
+  EXPECT_FALSE(client->OAuth1Token);
+  // The profile went out on the service client with the new Authorization.
+  const auto profile = sandbox().RequestsTo("connectapi", "/userprofile-service/socialProfile");
+  ASSERT_EQ(profile.size(), 1u);
+  EXPECT_EQ(profile[0].Header("Authorization"), std::optional<std::string>(client->AuthToken));
+}
+
+TEST_F(LoginTest, ADomainWithSchemeAndPathSignsInAtItsHost) {
+  auto client = Fresh();
+  client->Domain = "https://" + sandbox().Domain() + "/some/path";
+  std::string out;
+  auto status = SignIn(*client, &out);
+  EXPECT_THAT(out, HasSubstr("Logging in to Garmin Connect (" + sandbox().Domain() + ")"));
+  EXPECT_EQ(client->Domain, "https://" + sandbox().Domain() + "/some/path");  // unchanged
+  // The profile request cannot be formed from such a domain.
+  ASSERT_FALSE(status);
+  EXPECT_THAT(status.error()->Error(),
+              HasSubstr("authentication error: Failed to get user profile after login: "));
+}
+
+TEST_F(LoginTest, FailuresLeaveTheFieldsTheirTableSays) {
+  {
+    sandbox().SetSso({.omit_csrf = true});
+    auto client = Fresh();
+    auto status = SignIn(*client);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error()->Error(),
+              "authentication error: SSO login failed: failed to find CSRF token");
+    EXPECT_FALSE(client->OAuth2Token);
+    EXPECT_EQ(client->AuthToken, "before");
+  }
+  {
+    sandbox().SetSso({.title = "MFA challenge"});
+    auto client = Fresh();
+    auto status = SignIn(*client);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error()->Error(), "authentication error: MFA required - not implemented yet");
+    EXPECT_FALSE(client->OAuth2Token);
+    EXPECT_EQ(client->Username, "before");
+  }
+  {
+    sandbox().SetSso({});
+    sandbox().Script("connectapi", "/userprofile-service/socialProfile", Reply{401, "stale", {}},
+                     1);
+    auto client = Fresh();
+    auto status = SignIn(*client);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error()->Error(),
+              "authentication error: Failed to get user profile after login: HTTP error (401): "
+              "stale");
+    EXPECT_TRUE(client->OAuth2Token);
+    EXPECT_EQ(client->AuthToken, "Bearer " + sandbox().IssuedAccessTokens().back());
+    EXPECT_EQ(client->Username, "before");
+  }
+}
+
+}  // namespace
+}  // namespace velto::client

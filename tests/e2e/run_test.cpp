@@ -1,0 +1,237 @@
+// The built velto binary, run in a fresh folder against the sandbox: standard output,
+// standard error, the exit status and the session file, byte for byte.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "sandbox/sandbox.h"
+#include "tests/support/process.h"
+#include "tests/support/signin_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace velto {
+namespace {
+
+using sandbox::Reply;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kActivities = "/activitylist-service/activities/search/activities";
+
+class RunTest : public test_support::SignInTest {
+ protected:
+  // A .env for the sandbox's account, with `extra` lines after it.
+  void WriteEnv(const std::string& extra = "") {
+    const auto& account = sandbox().config().account;
+    dir_.Write(".env", "GARMIN_EMAIL=" + account.email + "\nGARMIN_PASSWORD='" + account.password +
+                           "'\nGARMIN_DOMAIN=" + sandbox().Domain() +
+                           "\nGARMIN_OAUTH_CONSUMER_URL=" + sandbox().ConsumerURL() + "\n" + extra);
+  }
+  // A session file the sandbox accepts.
+  void WriteSession() {
+    dir_.Write("garmin_session.json",
+               "{\n  \"domain\": \"" + sandbox().Domain() +
+                   "\",\n  \"username\": \"athlete42\",\n  \"auth_token\": \"" +
+                   sandbox().AcceptToken("saved-token") + "\"\n}");
+  }
+  test_support::RunResult Velto(std::vector<std::string> env = {}) {
+    env.push_back("SSL_CERT_FILE=" + sandbox().CAFile());
+    return test_support::Run(VELTO_BINARY, dir_.path().string(), env, 60);
+  }
+  // The fatal line: local date and time, the message, a line feed.
+  static void ExpectFatal(const test_support::RunResult& run, const std::string& message) {
+    EXPECT_EQ(run.exit_status, 1);
+    static const std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+    ASSERT_GE(run.std_err.size(), 20u) << run.std_err;
+    EXPECT_TRUE(std::regex_match(run.std_err.substr(0, 20), stamp)) << run.std_err;
+    EXPECT_EQ(run.std_err.substr(20), message + "\n");
+  }
+  bool HasSession() const { return std::filesystem::exists(dir_.File("garmin_session.json")); }
+
+  test_support::TempDir dir_;
+};
+
+const char* const kListing =
+    "\n=== Recent Activities ===\n"
+    "1. Morning Run\n   Type: running\n   Date: 2024-05-01 07:30:00\n"
+    "   Distance: 10.01 km\n   Duration: 59m59s\n\n"
+    "2. Caf\xc3\xa9 Ride\n   Type: cycling\n   Date: 2024-04-30 17:05:00\n"
+    "   Distance: 0.00 km\n   Duration: 0s\n\n"
+    "3. Lap Swim\n   Type: lap_swimming\n   Date: 2024-04-29 06:15:00\n"
+    "   Distance: 0.38 km\n   Duration: 1h0m0s\n\n"
+    "4. Evening Yoga\n   Type: yoga\n   Date: 2024-04-28 20:00:00\n\n"
+    "5. Track Intervals\n   Type: running\n   Date: 2024-04-27 18:30:00\n"
+    "   Distance: 0.12 km\n   Duration: 1h0m0s\n\n";
+
+TEST_F(RunTest, TheFirstRunSignsInAndTheSecondReusesTheSession) {
+  WriteEnv();
+  const auto first = Velto();
+  ASSERT_EQ(first.exit_status, 0) << first.std_err;
+  const std::string csrf = sandbox().LastCsrfToken();
+  const std::string ticket = sandbox().IssuedTickets().back();
+  const std::string access = sandbox().IssuedAccessTokens().back();
+  EXPECT_EQ(first.std_out,
+            "No existing session found, logging in with credentials from .env...\n"
+            "Logging in to Garmin Connect (" +
+                sandbox().Domain() +
+                ") using SSO flow...\n"
+                "Initializing SSO session...\nGetting signin page...\n"
+                "Found CSRF token: " +
+                csrf.substr(0, 10) +
+                "...\n"
+                "Submitting login credentials...\nLogin response title: Success\n"
+                "Extracting OAuth ticket...\nFound ticket: " +
+                ticket.substr(0, 10) +
+                "...\n"
+                "Got OAuth1 token\nGot OAuth2 token: Bearer\n" +
+                kListing);
+  EXPECT_EQ(first.std_err, "");
+  EXPECT_EQ(dir_.Read("garmin_session.json"),
+            "{\n  \"domain\": \"" + sandbox().Domain() +
+                "\",\n  \"username\": \"athlete42\",\n  \"auth_token\": \"Bearer " + access +
+                "\"\n}");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir_.File("garmin_session.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  EXPECT_EQ(sandbox().Requests().size(), 8u);
+
+  sandbox().ClearRequests();
+  const auto second = Velto();
+  ASSERT_EQ(second.exit_status, 0) << second.std_err;
+  EXPECT_EQ(second.std_out, std::string("Loaded existing session\n") + kListing);
+  EXPECT_EQ(second.std_err, "");
+  ASSERT_EQ(sandbox().Requests().size(), 1u);
+  EXPECT_EQ(sandbox().Requests()[0].path, kActivities);
+
+  // Nothing secret reaches the screen.
+  const auto& account = sandbox().config().account;
+  for (const auto* run : {&first, &second}) {
+    for (const std::string& secret :
+         {account.password, access, sandbox().IssuedOAuth1Tokens().back().secret}) {
+      EXPECT_THAT(run->std_out + run->std_err, Not(HasSubstr(secret)));
+    }
+    for (const std::string& cookie : sandbox().CookiesSet()) {
+      EXPECT_THAT(run->std_out + run->std_err, Not(HasSubstr(cookie.substr(0, cookie.find(';')))));
+    }
+  }
+}
+
+TEST_F(RunTest, TheListingRoundsDistancesAndTruncatesDurations) {
+  WriteEnv();
+  WriteSession();
+  sandbox().SetActivitiesJSON(
+      R"([{"activityName":"four","activityType":{"typeKey":"a"},"startTimeLocal":"d1","distance":4,"duration":0.4},)"
+      R"({"activityName":"","activityType":{"typeKey":""},"startTimeLocal":"","distance":125,"duration":3599.9},)"
+      R"({"activityName":"neg","activityType":{"typeKey":"b"},"startTimeLocal":"d3","distance":-1,"duration":90000},)"
+      R"({"activityName":"zero","activityType":null,"startTimeLocal":"d4","distance":0,"duration":0}])");
+  const auto run = Velto();
+  ASSERT_EQ(run.exit_status, 0) << run.std_err;
+  EXPECT_EQ(run.std_out,
+            "Loaded existing session\n\n=== Recent Activities ===\n"
+            "1. four\n   Type: a\n   Date: d1\n   Distance: 0.00 km\n   Duration: 0s\n\n"
+            "2. \n   Type: \n   Date: \n   Distance: 0.12 km\n   Duration: 59m59s\n\n"
+            "3. neg\n   Type: b\n   Date: d3\n   Duration: 25h0m0s\n\n"
+            "4. zero\n   Type: \n   Date: d4\n\n");
+
+  sandbox().SetActivitiesJSON("[]");
+  const auto empty = Velto();
+  EXPECT_EQ(empty.std_out, "Loaded existing session\n\n=== Recent Activities ===\n");
+}
+
+TEST_F(RunTest, CredentialFailuresEndTheRunBeforeAnyRequest) {
+  const struct {
+    const char* name;
+    std::optional<std::string> env_file;  // none: no .env
+    std::vector<std::string> env;
+    std::string message;
+  } cases[] = {
+      {"no .env",
+       std::nullopt,
+       {"GARMIN_EMAIL=a@b.c", "GARMIN_PASSWORD=x"},
+       "Failed to load credentials: error loading .env file: open .env: no such file or directory"},
+      {"empty .env", "", {}, "Failed to load credentials: GARMIN_EMAIL not found in .env file"},
+      {"no password",
+       "GARMIN_EMAIL=a@b.c\n",
+       {},
+       "Failed to load credentials: GARMIN_PASSWORD not found in .env file"},
+      {"environment wins, even empty",
+       "GARMIN_EMAIL=a@b.c\nGARMIN_PASSWORD=x\n",
+       {"GARMIN_EMAIL="},
+       "Failed to load credentials: GARMIN_EMAIL not found in .env file"},
+      {"malformed",
+       "GARMIN_EMAIL=a@b.c\nGARMIN_PASSWORD=x\nBROKEN\n",
+       {},
+       "Failed to load credentials: error loading .env file: unexpected character \"\\n\" in "
+       "variable name"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_.File(".env"));
+    if (c.env_file) dir_.Write(".env", *c.env_file);
+    const auto run = Velto(c.env);
+    SCOPED_TRACE(c.name);
+    ExpectFatal(run, c.message);
+    EXPECT_EQ(run.std_out, "");
+  }
+  EXPECT_TRUE(sandbox().Requests().empty());
+}
+
+TEST_F(RunTest, ASignInFailureIsFatalAndWritesNoSession) {
+  const struct {
+    const char* name;
+    std::function<void(sandbox::Sandbox&)> arrange;
+    std::string message;
+  } cases[] = {
+      {"no CSRF field", [](sandbox::Sandbox& s) { s.SetSso({.omit_csrf = true}); },
+       "Login failed: authentication error: SSO login failed: failed to find CSRF token"},
+      {"wrong password", [](sandbox::Sandbox& s) { s.SetSso({}); },
+       "Login failed: authentication error: SSO login failed: login failed, unexpected title: "
+       "GARMIN Authentication Application"},
+      {"MFA", [](sandbox::Sandbox& s) { s.SetSso({.title = "MFA"}); },
+       "Login failed: authentication error: MFA required - not implemented yet"},
+      {"profile refused",
+       [](sandbox::Sandbox& s) {
+         s.SetSso({});
+         s.Script("connectapi", "/userprofile-service/socialProfile", Reply{500, "oops", {}}, 1);
+       },
+       "Login failed: authentication error: Failed to get user profile after login: HTTP error "
+       "(500): oops"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange(sandbox());
+    WriteEnv(std::string(c.name) == "wrong password" ? "GARMIN_PASSWORD=wrong\n" : "");
+    const auto run = Velto();
+    ExpectFatal(run, c.message);
+    EXPECT_FALSE(HasSession());
+    EXPECT_THAT(run.std_out + run.std_err, Not(HasSubstr(sandbox().config().account.password)));
+  }
+}
+
+TEST_F(RunTest, AStaleSessionEndsTheRunAtTheActivityRequestWithoutSigningIn) {
+  WriteEnv();
+  dir_.Write("garmin_session.json", "{\"domain\":\"" + sandbox().Domain() +
+                                        "\",\"username\":\"u\",\"auth_token\":\"Bearer old\"}");
+  const auto run = Velto();
+  EXPECT_EQ(run.std_out, "Loaded existing session\n");
+  ExpectFatal(run, R"(Failed to get activities: HTTP error (401): {"message":"invalid token"})");
+  EXPECT_TRUE(sandbox().RequestsTo("sso").empty());
+}
+
+TEST_F(RunTest, ASessionThatCannotBeSavedIsReportedAndTheRunGoesOn) {
+  WriteEnv();
+  std::filesystem::create_directory(dir_.File("garmin_session.json"));
+  const auto run = Velto();
+  EXPECT_EQ(run.exit_status, 0) << run.std_err;
+  EXPECT_THAT(run.std_out, HasSubstr("Got OAuth2 token: Bearer\nFailed to save session: I/O error: "
+                                     "Failed to write session file: "));
+  EXPECT_THAT(run.std_out, ::testing::EndsWith(kListing));
+  EXPECT_EQ(run.std_err, "");
+}
+
+}  // namespace
+}  // namespace velto
