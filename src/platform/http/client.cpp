@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/http/deadline_cap.h"
 #include "platform/http/pool.h"
 #include "platform/http/redirect.h"
 #include "platform/http/transfer.h"
@@ -9,9 +10,12 @@
 
 namespace velto::platform::http {
 
-// The client's own easy handle: it keeps the cookie jar between exchanges.
+// The client's own easy handle: it keeps the cookie jar between exchanges. It is prepared
+// once and never reset (resetting and enabling the cookie engine anew leaks in libcurl 7.88).
 struct Client::Handle {
-  Handle() : easy(curl_easy_init()) {}
+  explicit Handle(bool cookie_jar) : easy(curl_easy_init()) {
+    if (easy != nullptr) PrepareHandle(easy, cookie_jar);
+  }
   ~Handle() { curl_easy_cleanup(easy); }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -20,7 +24,7 @@ struct Client::Handle {
 
 Client::Client(Settings settings) : settings_(std::move(settings)) {
   SharedPool();  // libcurl's global set-up comes before the first handle
-  handle_ = std::make_unique<Handle>();
+  handle_ = std::make_unique<Handle>(settings_.cookie_jar);
 }
 
 Client::~Client() = default;
@@ -37,7 +41,7 @@ errors::Result<Response> Client::Do(const Request& request, const BodyChooser& c
   Request current = request;
   bool keep_authorization = true;
   for (;;) {
-    auto hop = Transfer(handle_->easy, current, deadline, settings_.cookie_jar, choose);
+    auto hop = Transfer(handle_->easy, current, deadline, choose);
     if (!hop) return errors::Fail(hop.error());
     if (!hop->redirect) return std::move(hop->response);
 

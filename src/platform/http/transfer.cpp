@@ -120,20 +120,40 @@ errors::Result<Slist> HeaderList(const Request& request) {
   return Slist(list);
 }
 
-void SetTrust(CURL* easy) {
-  const char* file = std::getenv("SSL_CERT_FILE");
-  const char* dir = std::getenv("SSL_CERT_DIR");
-  if (file != nullptr && *file != '\0') curl_easy_setopt(easy, CURLOPT_CAINFO, file);
-  if (dir != nullptr && *dir != '\0') curl_easy_setopt(easy, CURLOPT_CAPATH, dir);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+// libcurl's own trust store, to return to when the environment names none.
+struct DefaultTrust {
+  std::string file;
+  std::string dir;
+};
+
+const DefaultTrust& BuiltInTrust(CURL* easy) {
+  static const DefaultTrust trust = [easy] {
+    char* file = nullptr;
+    char* dir = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CAINFO, &file);
+    curl_easy_getinfo(easy, CURLINFO_CAPATH, &dir);
+    return DefaultTrust{file != nullptr ? file : "", dir != nullptr ? dir : ""};
+  }();
+  return trust;
 }
 
+// SSL_CERT_FILE and SSL_CERT_DIR, read for every exchange, or libcurl's defaults.
+void SetTrust(CURL* easy) {
+  const DefaultTrust& built_in = BuiltInTrust(easy);
+  const char* file = std::getenv("SSL_CERT_FILE");
+  const char* dir = std::getenv("SSL_CERT_DIR");
+  const bool own_file = file != nullptr && *file != '\0';
+  const bool own_dir = dir != nullptr && *dir != '\0';
+  curl_easy_setopt(easy, CURLOPT_CAINFO,
+                   own_file ? file : (built_in.file.empty() ? nullptr : built_in.file.c_str()));
+  curl_easy_setopt(easy, CURLOPT_CAPATH,
+                   own_dir ? dir : (built_in.dir.empty() ? nullptr : built_in.dir.c_str()));
+}
+
+// Every method option is set each time: the handle keeps options between exchanges.
 void SetMethod(CURL* easy, const Request& request) {
-  if (request.method == "GET" && !request.body) {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    return;
-  }
+  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also clears POST and NOBODY
   if (request.method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     return;
@@ -144,11 +164,22 @@ void SetMethod(CURL* easy, const Request& request) {
                      static_cast<curl_off_t>(request.body->size()));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
   }
-  if (request.method != "POST")
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  const bool plain = request.method == "GET" || (request.method == "POST" && request.body);
+  if (!plain) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 }
 
 }  // namespace
+
+void PrepareHandle(CURL* easy, bool cookie_jar) {
+  curl_easy_setopt(easy, CURLOPT_SHARE, SharedPool());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (cookie_jar) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // in memory only
+}
 
 std::string Describe(const Request& request) {
   auto parsed = url::Parse(request.url);
@@ -157,7 +188,7 @@ std::string Describe(const Request& request) {
 }
 
 errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline& deadline,
-                             bool cookie_jar, const BodyChooser& choose) {
+                             const BodyChooser& choose) {
   long timeout_ms = 0;
   if (deadline) {
     const auto left =
@@ -176,23 +207,18 @@ errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline&
   st.hop.response.url = request.url;
   char error_text[CURL_ERROR_SIZE] = {};
 
-  curl_easy_reset(easy);
-  curl_easy_setopt(easy, CURLOPT_SHARE, SharedPool());
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &st);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &st);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers->get());
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
-  if (cookie_jar) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
   SetTrust(easy);
   SetMethod(easy, request);
 
   const CURLcode rc = curl_easy_perform(easy);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);  // the buffer is this frame's
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);   // so is the header list
   if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && st.stopped_by_sink)) {
     if (!st.headers_done) EndOfHeaders(st);  // a response whose header block never ended
     return std::move(st.hop);

@@ -20,10 +20,15 @@ struct Hop {
   std::string location;
 };
 
-// Sends `request` on `easy`. For a final response the body goes where `choose` says. Fails
-// when no response arrived; a body that breaks off later is reported in body_error.
+// Sets what stays the same for every exchange of a handle: the shared pool, the callbacks,
+// TLS verification and, for a jar, the in-memory cookie engine.
+void PrepareHandle(CURL* easy, bool cookie_jar);
+
+// Sends `request` on a prepared `easy`. For a final response the
+// body goes where `choose` says. Fails when no response arrived; a body that breaks off later
+// is reported in body_error.
 errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline& deadline,
-                             bool cookie_jar, const BodyChooser& choose);
+                             const BodyChooser& choose);
 
 // "GET "https://host/path"": the request as named in transport errors (no query: it may hold
 // a ticket).
