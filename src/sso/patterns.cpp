@@ -15,10 +15,11 @@ RE2::Options ByteOptions() {
   return options;
 }
 
-const RE2& Compiled(const RE2& re) {
-  if (!re.ok())
+bool Compiled(const RE2& re) {
+  if (!re.ok()) {
     platform::log::Fatal("failed to compile pattern " + re.pattern() + ": " + re.error());
-  return re;
+  }
+  return true;
 }
 
 const RE2 csrfRegex(R"re(name="_csrf"\s+value="(.+?)")re", ByteOptions());
@@ -27,7 +28,7 @@ const RE2 ticketRegex(R"re(embed\?ticket=([^"]+)")re", ByteOptions());
 
 // Checked at start-up, after the patterns above are built.
 [[maybe_unused]] const bool kPatternsChecked =
-    (Compiled(csrfRegex), Compiled(titleRegex), Compiled(ticketRegex), true);
+    Compiled(csrfRegex) && Compiled(titleRegex) && Compiled(ticketRegex);
 
 std::string FirstGroup(const RE2& re, std::string_view html) {
   std::string group;

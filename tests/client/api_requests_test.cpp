@@ -11,7 +11,6 @@ namespace velto::client {
 namespace {
 
 using sandbox::Reply;
-using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 constexpr const char* kActivities = "/activitylist-service/activities/search/activities";

@@ -82,7 +82,7 @@ TEST_F(SessionTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryBehind) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     auto saved = SignedIn("d", "u", std::string(4096, 'n'))->SaveSession(file_);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    std::signal(SIGXFSZ, old_handler);
+    (void)std::signal(SIGXFSZ, old_handler);
     ASSERT_FALSE(saved);
     EXPECT_THAT(saved.error()->Error(), StartsWith("I/O error: Failed to write session file: "));
   }

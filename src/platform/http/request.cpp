@@ -1,13 +1,15 @@
 #include "platform/http/request.h"
 
-#include <strings.h>
+#include <algorithm>
+#include <cctype>
 
 #include "platform/url/url.h"
 
 namespace velto::platform::http {
 
 bool SameHeaderName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+  return std::ranges::equal(
+      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 const std::string* FindHeader(const Headers& headers, std::string_view name) {

@@ -80,7 +80,7 @@ bool ReadDateAndTime(Cursor& in, Fields& out) {
     if (out.nanos < 0) return false;
   }
   const std::int64_t days = std::chrono::sys_days{date}.time_since_epoch().count();
-  out.seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+  out.seconds = days * 86400 + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second;
   return true;
 }
 
@@ -93,7 +93,7 @@ bool ReadZone(Cursor& in, std::int64_t& offset) {
   if (hours < 0 || hours > 23 || !in.Take(':')) return false;
   const int minutes = in.Digits(2);
   if (minutes < 0 || minutes > 59) return false;
-  offset = (hours * 60 + minutes) * 60 * (west ? -1 : 1);
+  offset = (std::int64_t{hours} * 60 + minutes) * 60 * (west ? -1 : 1);
   return true;
 }
 

@@ -30,7 +30,7 @@ std::string Quoted(std::string_view s) {
       out += c;
     } else {
       char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      (void)std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
       out += escaped;
     }
   }
