@@ -27,7 +27,9 @@ asan:
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j $(JOBS)
 
 # Signs in against the bundled local service, then reuses the session.
-demo: build
+demo: deps
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target velto velto-sandbox >/dev/null
 	scripts/demo build/dev
 
 bench:
