@@ -7,21 +7,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 namespace velto::credentials {
 
-struct Rune {
-  char32_t value;  // kNoRune for a byte that starts no valid UTF-8 sequence
-  std::size_t width;
-};
-
-inline constexpr char32_t kNoRune = 0xFFFFFFFF;
-
-// The UTF-8 character at `pos` of `s` (pos < s.size()); an invalid sequence is one byte wide.
-Rune DecodeRune(std::string_view s, std::size_t pos);
-
-// The UTF-8 character that ends `s` (non-empty), found the way a backward reader finds it:
-// a byte that ends no valid sequence is a character of its own.
-Rune DecodeLastRune(std::string_view s);
+using platform::utf8::DecodeLastRune;
+using platform::utf8::DecodeRune;
+using platform::utf8::Rune;
+inline constexpr char32_t kNoRune = platform::utf8::kInvalid;
 
 // Characters with the Unicode White_Space property, line feed included.
 bool IsWhiteSpace(char32_t r);

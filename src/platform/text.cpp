@@ -5,45 +5,14 @@
 #include <cstdint>
 #include <iterator>
 
+#include "platform/utf8.h"
+
 namespace velto::platform::text {
 namespace {
 
-constexpr char32_t kInvalid = 0xFFFFFFFF;
+using utf8::kInvalid;
+using utf8::Rune;
 constexpr char kHex[] = "0123456789abcdef";
-
-struct Rune {
-  char32_t value;  // kInvalid for a byte that starts no valid sequence
-  std::size_t width;
-};
-
-// One UTF-8 sequence at the front of `s` (non-empty). Overlong forms, surrogates and values
-// past U+10FFFF are invalid; an invalid sequence counts as one byte.
-Rune DecodeRune(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t width = 0;
-  char32_t value = 0;
-  char32_t min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    width = 2, value = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    width = 3, value = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    width = 4, value = b0 & 0x07, min = 0x10000;
-  } else {
-    return {kInvalid, 1};
-  }
-  if (s.size() < width) return {kInvalid, 1};
-  for (std::size_t i = 1; i < width; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return {kInvalid, 1};
-    value = (value << 6) | (b & 0x3F);
-  }
-  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return {kInvalid, 1};
-  }
-  return {value, width};
-}
 
 struct Range {
   char32_t first, last;
@@ -118,7 +87,7 @@ void AppendEscape(std::string& out, char32_t r) {
 std::string Quote(std::string_view s) {
   std::string out = "\"";
   while (!s.empty()) {
-    const Rune rune = DecodeRune(s);
+    const Rune rune = utf8::DecodeRune(s, 0);
     if (rune.value == kInvalid) {
       out += "\\x";
       AppendHex(out, static_cast<unsigned char>(s[0]), 2);

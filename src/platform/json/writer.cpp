@@ -2,43 +2,12 @@
 
 #include <cstddef>
 
+#include "platform/utf8.h"
+
 namespace velto::platform::json {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the valid UTF-8 sequence that starts `text` at `at` (at least two bytes long
-// since the first byte is not ASCII), or 0 when that byte starts none.
-std::size_t SequenceLength(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) {
-    return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0;
-  };
-  const unsigned char lead = byte(0);
-  // Second-byte bounds exclude overlong forms, surrogates and code points above U+10FFFF.
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!IsContinuation(byte(i))) return 0;
-  }
-  return length;
-}
 
 void AppendUnicodeEscape(std::string& out, unsigned code) {
   out += "\\u";
@@ -92,19 +61,15 @@ void AppendQuoted(std::string& out, std::string_view text) {
       AppendAscii(out, text[at++]);
       continue;
     }
-    const std::size_t length = SequenceLength(text, at);
-    if (length == 0) {
+    const utf8::Rune rune = utf8::DecodeRune(text, at);
+    if (rune.value == utf8::kInvalid) {
       out += "\\ufffd";
-      ++at;
-      continue;
-    }
-    const std::string_view sequence = text.substr(at, length);
-    if (sequence == "\xE2\x80\xA8" || sequence == "\xE2\x80\xA9") {
-      AppendUnicodeEscape(out, sequence == "\xE2\x80\xA8" ? 0x2028 : 0x2029);
+    } else if (rune.value == 0x2028 || rune.value == 0x2029) {
+      AppendUnicodeEscape(out, rune.value);
     } else {
-      out += sequence;
+      out += text.substr(at, rune.width);
     }
-    at += length;
+    at += rune.width;
   }
   out += '"';
 }
