@@ -37,8 +37,8 @@ errors::Result<T> Get(Client& client, const Call& call) {
 
   platform::json::FirstValueDecoder<T> decoder;
   auto response = client.HTTPClient->Do(
-      *request,
-      http::StreamOn200([&decoder](std::string_view chunk) { return decoder.Write(chunk); }));
+      *request, http::StreamOn200(http::DrainAfter(
+                    [&decoder](std::string_view chunk) { return decoder.Write(chunk); })));
   if (!response) {
     return errors::Fail(errors::MakeAPIError(call.transport_message, 0, "", response.error()));
   }

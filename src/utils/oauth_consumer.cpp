@@ -35,7 +35,7 @@ types::OAuthConsumer FetchOAuthConsumer(const std::string& url, types::OAuthCons
   auto response = http::DefaultClient().Do(*request, [&](const http::Response& head) {
     if (head.status != 200) return http::Sink([](std::string_view) { return false; });  // unread
     streamed = true;
-    return http::Sink([&decoder](std::string_view chunk) { return decoder.Write(chunk); });
+    return http::DrainAfter([&decoder](std::string_view chunk) { return decoder.Write(chunk); });
   });
   if (!response || !streamed) return fallback;
   auto consumer = decoder.Finish();

@@ -99,6 +99,7 @@ TEST_F(RunTest, TheFirstRunSignsInAndTheSecondReusesTheSession) {
   ASSERT_EQ(::stat(dir_.File("garmin_session.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u);
   EXPECT_EQ(sandbox().Requests().size(), 8u);
+  EXPECT_EQ(sandbox().Connections(), 3u);  // one per host: document, SSO, API
 
   sandbox().ClearRequests();
   const auto second = Velto();
@@ -107,6 +108,7 @@ TEST_F(RunTest, TheFirstRunSignsInAndTheSecondReusesTheSession) {
   EXPECT_EQ(second.std_err, "");
   ASSERT_EQ(sandbox().Requests().size(), 1u);
   EXPECT_EQ(sandbox().Requests()[0].path, kActivities);
+  EXPECT_EQ(sandbox().Connections(), 1u);
 
   // Nothing secret reaches the screen.
   const auto& account = sandbox().config().account;

@@ -56,6 +56,18 @@ errors::Result<Response> Client::Do(const Request& request, const BodyChooser& c
   }
 }
 
+Sink DrainAfter(Sink sink, std::size_t drain) {
+  return [sink = std::move(sink), drain, stopped = false,
+          drained = std::size_t{0}](std::string_view chunk) mutable {
+    if (!stopped) {
+      stopped = !sink(chunk);
+      return true;
+    }
+    drained += chunk.size();
+    return drained <= drain;
+  };
+}
+
 BodyChooser StreamOn200(Sink sink) {
   return
       [sink = std::move(sink)](const Response& head) { return head.status == 200 ? sink : Sink{}; };
