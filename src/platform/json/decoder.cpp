@@ -346,7 +346,9 @@ class Handler {
     for (std::size_t i = 0; i < frames_.size(); ++i) {
       const Frame& frame = frames_[i];
       if (frame.slot.kind == Kind::kRecordList) {
-        path += "[" + std::to_string(frame.count - 1) + "]";
+        path += '[';  // piece by piece: GCC 12's -O3 warns falsely on "[" + ... + "]"
+        path += std::to_string(frame.count - 1);
+        path += ']';
         continue;
       }
       const Field* field = i + 1 < frames_.size() ? frames_[i + 1].via : pending_field_;

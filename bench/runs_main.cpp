@@ -1,0 +1,237 @@
+// velto-bench-runs: whole runs of the velto binary against an in-process sandbox, for targets
+// 1 to 3: the connections a run opens, its wall time with and without a delay on every
+// response, and its cost beside curl fetching the same activity list. Prints table rows
+// (table_row.h) on standard output; exit status 1 when a run fails.
+//
+//   velto-bench-runs [VELTO_BINARY]     (default: the velto of this build)
+#include <chrono>
+#include <exception>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bench/child_process.h"
+#include "bench/stats.h"
+#include "bench/table_row.h"
+#include "bench/velto_runs.h"
+#include "sandbox/sandbox.h"
+
+namespace {
+
+namespace bench = velto::bench;
+namespace errors = velto::errors;
+using bench::Fixed;
+using bench::Row;
+using velto::sandbox::Sandbox;
+
+constexpr std::string_view kSignsIn = "No existing session found";
+constexpr std::string_view kReuses = "Loaded existing session";
+constexpr std::string_view kActivitiesPath = "/activitylist-service/activities/search/activities";
+constexpr int kLatencyRuns = 15;
+constexpr int kDelayMs = 25;
+constexpr int kFirstRunResponses = 8;
+constexpr int kOverheadRuns = 30;
+constexpr int kMemoryRuns = 10;
+
+// A folder with a saved session, and the activity list request its reuse sent.
+struct SessionFolder {
+  bench::ScratchDir folder;
+  velto::sandbox::Recorded activities;
+};
+
+// "sso 1, connectapi 1, ...": the distinct connections per host label, "localhost" for "".
+std::string PerHost(const std::vector<velto::sandbox::Recorded>& requests, bool& one_each) {
+  std::map<std::string, std::set<std::string>> connections;
+  for (const auto& request : requests) {
+    connections[request.host_label.empty() ? "localhost" : request.host_label].insert(
+        request.connection);
+  }
+  std::string text;
+  one_each = !connections.empty();
+  for (const auto& [host, seen] : connections) {
+    text += (text.empty() ? "" : ", ") + host + " " + std::to_string(seen.size());
+    one_each = one_each && seen.size() == 1;
+  }
+  return text;
+}
+
+// Each request with the client connection that carried it, for the log.
+void LogRequests(const std::string& run, const std::vector<velto::sandbox::Recorded>& requests) {
+  std::cerr << run << ":\n";
+  for (const auto& request : requests) {
+    std::cerr << "  " << request.connection << "  " << request.method << " "
+              << (request.host_label.empty() ? "localhost" : request.host_label) << " "
+              << request.path << "\n";
+  }
+}
+
+// Target 1: a first run and a session run in one folder, counted by the sandbox.
+errors::Result<SessionFolder> CountConnections(Sandbox& sandbox, const bench::RunHarness& harness,
+                                               std::vector<Row>& rows) {
+  auto folder = harness.NewFolder();
+  if (!folder) return errors::Fail(folder.error());
+  sandbox.ClearRequests();
+  if (auto run = harness.Time(harness.Velto(*folder), kSignsIn); !run) {
+    return errors::Fail(run.error());
+  }
+  const auto first = sandbox.Requests();
+  LogRequests("first run", first);
+  bool one_each = false;
+  const std::string per_host = PerHost(first, one_each);
+  const std::size_t first_connections = sandbox.Connections();
+  rows.push_back({"1", "connections, first run (" + std::to_string(first.size()) + " requests)",
+                  std::to_string(first_connections) + " (" + per_host + ")", "3, one per host",
+                  first_connections == 3 && one_each});
+
+  sandbox.ClearRequests();
+  if (auto run = harness.Time(harness.Velto(*folder), kReuses); !run) {
+    return errors::Fail(run.error());
+  }
+  const auto again = sandbox.Requests();
+  LogRequests("session run", again);
+  const std::size_t again_connections = sandbox.Connections();
+  rows.push_back({"1", "connections, session run (" + std::to_string(again.size()) + " request)",
+                  std::to_string(again_connections), "1", again_connections == 1});
+  const auto activities = sandbox.RequestsTo("connectapi", kActivitiesPath);
+  if (activities.empty()) return errors::Fail(errors::New("the session run fetched no activities"));
+  return SessionFolder{std::move(*folder), activities.back()};
+}
+
+struct Latencies {
+  std::vector<double> first, session;
+};
+
+// One first run in a fresh folder, then one session run there, with `delay` on every response.
+errors::Status TimePair(Sandbox& sandbox, const bench::RunHarness& harness, int delay_ms,
+                        Latencies& into) {
+  sandbox.SetDelay(std::chrono::milliseconds(delay_ms));
+  auto folder = harness.NewFolder();
+  if (!folder) return errors::Fail(folder.error());
+  auto first = harness.Time(harness.Velto(*folder), kSignsIn);
+  if (!first) return errors::Fail(first.error());
+  auto session = harness.Time(harness.Velto(*folder), kReuses);
+  if (!session) return errors::Fail(session.error());
+  into.first.push_back(*first);
+  into.session.push_back(*session);
+  sandbox.ClearRequests();
+  return {};
+}
+
+void AddLatencyRows(const std::string& run, int responses, const std::vector<double>& plain,
+                    const std::vector<double>& delayed, std::vector<Row>& rows) {
+  const double plain_ms = bench::Median(plain);
+  const double delayed_ms = bench::Median(delayed);
+  const double bound = 1.15 * (responses * kDelayMs + plain_ms);
+  const std::string of = " (median of " + std::to_string(plain.size()) + ")";
+  rows.push_back({"2", run + ", no delay" + of, Fixed(plain_ms, 1) + " ms", "-", {}});
+  rows.push_back({"2", run + ", " + std::to_string(kDelayMs) + " ms per response" + of,
+                  Fixed(delayed_ms, 1) + " ms",
+                  "<= 1.15 x (" + std::to_string(responses) + " x " + std::to_string(kDelayMs) +
+                      " + " + Fixed(plain_ms, 1) + ") = " + Fixed(bound, 1) + " ms",
+                  delayed_ms <= bound});
+}
+
+// Target 2: runs without and with the delay, interleaved so that drift touches both alike.
+errors::Status TimeRuns(Sandbox& sandbox, const bench::RunHarness& harness,
+                        std::vector<Row>& rows) {
+  Latencies plain, delayed;
+  for (int i = 0; i < kLatencyRuns; ++i) {
+    if (auto timed = TimePair(sandbox, harness, 0, plain); !timed) return timed;
+    if (auto timed = TimePair(sandbox, harness, kDelayMs, delayed); !timed) return timed;
+  }
+  sandbox.SetDelay(std::chrono::milliseconds(0));
+  AddLatencyRows("first run", kFirstRunResponses, plain.first, delayed.first, rows);
+  AddLatencyRows("session run", 1, plain.session, delayed.session, rows);
+  return {};
+}
+
+void AddRatioRow(const std::string& figure, double velto, double curl, const std::string& unit,
+                 int decimals, std::vector<Row>& rows) {
+  const double ratio = velto / curl;
+  rows.push_back({"3", figure,
+                  "velto " + Fixed(velto, decimals) + unit + ", curl " + Fixed(curl, decimals) +
+                      unit + ": " + Fixed(ratio, 2) + " x",
+                  "<= 1.2 x curl", ratio <= 1.2});
+}
+
+// Target 3: session runs and curl side by side, alternating which goes first.
+errors::Status CompareWithCurl(Sandbox& sandbox, const bench::RunHarness& harness,
+                               const SessionFolder& session, std::vector<Row>& rows) {
+  const bench::Launch velto = harness.Velto(session.folder);
+  const bench::Launch curl = harness.Curl(session.folder, session.activities);
+  std::vector<double> velto_ms, curl_ms, velto_kib, curl_kib;
+  for (int i = 0; i < kOverheadRuns; ++i) {
+    const bool velto_first = i % 2 == 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool is_velto = (turn == 0) == velto_first;
+      auto ms = is_velto ? harness.Time(velto, kReuses) : harness.Time(curl);
+      if (!ms) return errors::Fail(ms.error());
+      (is_velto ? velto_ms : curl_ms).push_back(*ms);
+    }
+    sandbox.ClearRequests();
+  }
+  for (int i = 0; i < kMemoryRuns; ++i) {
+    auto velto_peak = harness.PeakKiB(velto);
+    if (!velto_peak) return errors::Fail(velto_peak.error());
+    auto curl_peak = harness.PeakKiB(curl);
+    if (!curl_peak) return errors::Fail(curl_peak.error());
+    velto_kib.push_back(static_cast<double>(*velto_peak));
+    curl_kib.push_back(static_cast<double>(*curl_peak));
+  }
+  AddRatioRow(
+      "session run beside curl: wall time (median of " + std::to_string(kOverheadRuns) + ")",
+      bench::Median(velto_ms), bench::Median(curl_ms), " ms", 1, rows);
+  AddRatioRow("session run beside curl: peak RSS (median of " + std::to_string(kMemoryRuns) + ")",
+              bench::Median(velto_kib) / 1024, bench::Median(curl_kib) / 1024, " MiB", 1, rows);
+  return {};
+}
+
+errors::Result<bench::Tools> FindTools(int argc, char** argv) {
+  bench::Tools tools{argc > 1 ? argv[1] : VELTO_BINARY, bench::FindInPath("curl"),
+                     bench::FindInPath("time")};
+  if (tools.curl.empty() || tools.time.empty()) {
+    return errors::Fail(
+        errors::New("curl and GNU time must be on PATH (scripts/install-deps "
+                    "bench installs them)"));
+  }
+  return tools;
+}
+
+errors::Status Measure(Sandbox& sandbox, bench::Tools tools, std::vector<Row>& rows) {
+  auto work = bench::ScratchDir::Make();
+  if (!work) return errors::Fail(work.error());
+  const bench::RunHarness harness(sandbox, std::move(tools), std::move(*work));
+  auto session = CountConnections(sandbox, harness, rows);
+  if (!session) return errors::Fail(session.error());
+  if (auto timed = TimeRuns(sandbox, harness, rows); !timed) return timed;
+  return CompareWithCurl(sandbox, harness, *session, rows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto tools = FindTools(argc, argv);
+  if (!tools) {
+    std::cerr << "velto-bench-runs: " << tools.error()->Error() << "\n";
+    return 1;
+  }
+  std::unique_ptr<Sandbox> sandbox;
+  try {
+    sandbox = std::make_unique<Sandbox>();
+  } catch (const std::exception& error) {
+    std::cerr << "velto-bench-runs: the sandbox did not start: " << error.what() << "\n";
+    return 1;
+  }
+  std::vector<Row> rows;
+  if (auto measured = Measure(*sandbox, std::move(*tools), rows); !measured) {
+    std::cerr << "velto-bench-runs: " << measured.error()->Error() << "\n";
+    return 1;
+  }
+  for (const Row& row : rows) bench::PrintRow(std::cout, row);
+  return 0;
+}
