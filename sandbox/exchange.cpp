@@ -4,7 +4,7 @@
 
 namespace velto::sandbox {
 
-const std::string& Exchange::Fail(const std::string& check) {
+std::string Exchange::Fail(const std::string& check) {
   const std::string where = label.empty() ? std::string("localhost") : label;
   state.failures.push_back(request.method + " " + where + ":" + path + ": " + check);
   return check;

@@ -27,7 +27,7 @@ struct Exchange {
   State& state;
 
   // Records the failed `check` for Failures() and returns it.
-  const std::string& Fail(const std::string& check);
+  std::string Fail(const std::string& check);
   // The header's value, or empty text when absent.
   std::string HeaderOr(std::string_view name) const;
 };

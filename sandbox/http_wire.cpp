@@ -133,11 +133,11 @@ std::string Sanitised(std::string_view text) {
   return out;
 }
 
-bool HasBody(int status, bool head_request) {
+}  // namespace
+
+bool SendsBody(int status, bool head_request) {
   return !head_request && status >= 200 && status != 204 && status != 304;
 }
-
-}  // namespace
 
 std::expected<void, int> ParseHead(std::string_view head, HttpRequest& request) {
   bool first = true;
@@ -226,7 +226,7 @@ bool ExpectsContinue(const HttpRequest& request) {
   return request.version == "HTTP/1.1" && expect && HeaderNameEquals(*expect, "100-continue");
 }
 
-std::string SerializeResponse(const HttpResponse& response, bool head_request, bool close) {
+std::string SerializeHead(const HttpResponse& response, bool close) {
   std::string out =
       "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonPhrase(response.status) + "\r\n";
   for (const auto& [name, value] : response.headers) {
@@ -236,11 +236,20 @@ std::string SerializeResponse(const HttpResponse& response, bool head_request, b
     }
     out += Sanitised(name) + ": " + Sanitised(value) + "\r\n";
   }
-  const bool has_body = HasBody(response.status, false);
-  if (has_body) out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  if (SendsBody(response.status, false)) {
+    out +=
+        response.fault == Fault::kUnfinishedChunks
+            ? std::string("Transfer-Encoding: chunked\r\n")
+            : "Content-Length: " + std::to_string(response.body.size() + response.filler) + "\r\n";
+  }
   if (close) out += "Connection: close\r\n";
   out += "\r\n";
-  if (has_body && HasBody(response.status, head_request)) out += response.body;
+  return out;
+}
+
+std::string SerializeResponse(const HttpResponse& response, bool head_request, bool close) {
+  std::string out = SerializeHead(response, close);
+  if (SendsBody(response.status, head_request)) out += response.body;
   return out;
 }
 

@@ -15,8 +15,8 @@
 
 namespace velto::sandbox {
 
-inline constexpr std::size_t kMaxHeadBytes = 64 * 1024;
-inline constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaxHeadBytes = std::size_t{64} * 1024;
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{16} * 1024 * 1024;
 
 // Fills method, target, version and headers from `head` (the text before the blank line).
 // On failure, the status to answer with.
@@ -44,8 +44,15 @@ bool KeepsAlive(const HttpRequest& request);
 // Whether the client waits for "100 Continue" before sending the body.
 bool ExpectsContinue(const HttpRequest& request);
 
-// The response on the wire. Content-Length and Connection are set here; a handler's own values
-// for them (and for Transfer-Encoding) are dropped, CR and LF in header texts become blanks.
+// Whether a response with `status` to a request (HEAD or not) carries a body.
+bool SendsBody(int status, bool head_request);
+
+// The status line and headers of a response. Content-Length (of the body and its filler) or,
+// for Fault::kUnfinishedChunks, Transfer-Encoding: chunked, and Connection are set here; a
+// handler's own values for them are dropped, CR and LF in header texts become blanks.
+std::string SerializeHead(const HttpResponse& response, bool close);
+
+// Head and body of a response that has no filler and no fault.
 std::string SerializeResponse(const HttpResponse& response, bool head_request, bool close);
 
 }  // namespace velto::sandbox

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <expected>
@@ -24,7 +25,8 @@ struct HttpsServer::Connection {
   UniqueFd socket;
   std::string remote;
   std::thread thread;
-  bool open = true;  // guarded by mutex_: the socket may still be shut down by Stop()
+  bool held = false;  // accepted while new connections were held
+  bool open = true;   // guarded by mutex_: the socket may still be shut down by Stop()
   std::atomic<bool> finished{false};
 };
 
@@ -127,6 +129,50 @@ bool WriteAll(SSL* ssl, std::string_view data) {
     data.remove_prefix(static_cast<std::size_t>(count));
   }
   return true;
+}
+
+// The first `count` bytes of the response's body followed by its filler.
+bool WriteBody(SSL* ssl, const HttpResponse& response, std::size_t count) {
+  const std::string_view text = std::string_view(response.body).substr(0, count);
+  if (!WriteAll(ssl, text)) return false;
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  static const std::string pattern = [] {
+    std::string bytes(kBlock + 26, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = FillerByte(i);
+    return bytes;
+  }();
+  for (std::size_t sent = 0; sent < count - text.size();) {
+    const std::size_t size = std::min(kBlock, count - text.size() - sent);
+    if (!WriteAll(ssl, std::string_view(pattern).substr(sent % 26, size))) return false;
+    sent += size;
+  }
+  return true;
+}
+
+// Writes `response` as its fault says; true when the connection may serve another request.
+bool Respond(SSL* ssl, const HttpResponse& response, bool head_request, bool close) {
+  if (!WriteAll(ssl, SerializeHead(response, close))) return false;
+  const std::size_t total = response.body.size() + response.filler;
+  const bool has_body = SendsBody(response.status, head_request);
+  const std::size_t cut = has_body ? std::min(response.cut_after, total) : 0;
+  switch (response.fault) {
+    case Fault::kCloseMidBody:
+      WriteBody(ssl, response, cut);
+      return false;
+    case Fault::kUnfinishedChunks: {
+      char size[32];
+      const int length = std::snprintf(size, sizeof size, "%zx\r\n", cut);
+      if (cut > 0 && WriteAll(ssl, std::string_view(size, static_cast<std::size_t>(length))) &&
+          WriteBody(ssl, response, cut)) {
+        WriteAll(ssl, "\r\n");
+      }
+      return false;
+    }
+    case Fault::kNone:
+    case Fault::kNoAnswer:
+      break;
+  }
+  return (!has_body || WriteBody(ssl, response, total)) && !close;
 }
 
 void Refuse(SSL* ssl, int status) {
@@ -245,6 +291,7 @@ void HttpsServer::Launch(UniqueFd socket, std::string remote) {
   auto connection = std::make_unique<Connection>();
   connection->socket = std::move(socket);
   connection->remote = std::move(remote);
+  connection->held = hold_new_;
   Connection& ref = *connection;
   connections_.push_back(std::move(connection));
   ref.thread = std::thread([this, &ref] { Serve(ref); });
@@ -264,8 +311,11 @@ void HttpsServer::ReapFinished() {
 void HttpsServer::Serve(Connection& connection) {
   BlockSigpipe();
   ConfigureConnection(connection.socket.get());
-  SSL* ssl = SSL_new(context_.get());
-  if (ssl != nullptr && SSL_set_fd(ssl, connection.socket.get()) == 1 && SSL_accept(ssl) == 1) {
+  SSL* ssl = connection.held ? nullptr : SSL_new(context_.get());
+  if (connection.held) {
+    Hold(connection.socket.get());
+  } else if (ssl != nullptr && SSL_set_fd(ssl, connection.socket.get()) == 1 &&
+             SSL_accept(ssl) == 1) {
     Converse(ssl, connection.remote);
     SSL_shutdown(ssl);
   }
@@ -304,9 +354,15 @@ void HttpsServer::Converse(SSL* ssl, const std::string& remote) {
     }
     const bool close = !KeepsAlive(request);
     const HttpResponse response = Dispatch(request);
-    if (!WriteAll(ssl, SerializeResponse(response, request.method == "HEAD", close)) || close) {
-      return;
-    }
+    if (response.fault == Fault::kNoAnswer) return Hold(SSL_get_fd(ssl));
+    if (!Respond(ssl, response, request.method == "HEAD", close)) return;
+  }
+}
+
+void HttpsServer::Hold(int socket) const {
+  // The wake pipe becomes readable at Stop(), which also shuts the socket down.
+  pollfd fds[2] = {{wake_read_.get(), POLLIN, 0}, {socket, POLLRDHUP, 0}};
+  while (poll(fds, 2, -1) < 0 && errno == EINTR) {
   }
 }
 

@@ -2,14 +2,16 @@
 //
 // Each connection is served on a thread of its own and kept alive between requests as HTTP/1.1
 // allows; every request reaches the handler exactly as it arrived (see http_message.h). The
-// handler may be called from several threads at once. Stop() (also run by the destructor) closes
-// the listening socket, ends every open connection, idle or not, and joins all threads, so a
-// client's pooled connection never holds the server up.
+// handler may be called from several threads at once. A response is written as its fault says
+// (fault.h), its filler generated while it goes out. Stop() (also run by the destructor) closes
+// the listening socket, ends every open connection, idle, held or not, and joins all threads,
+// so a client's pooled or stalled connection never holds the server up.
 #ifndef VELTO_SANDBOX_HTTPS_SERVER_H_
 #define VELTO_SANDBOX_HTTPS_SERVER_H_
 
 #include <openssl/ssl.h>
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -38,6 +40,8 @@ class HttpsServer {
   // Begins serving; call once.
   void Start(Handler handler);
   void Stop();
+  // While set, connections accepted are held without a handshake (see Hold()).
+  void HoldNewConnections(bool hold) { hold_new_ = hold; }
 
  private:
   struct Connection;
@@ -51,6 +55,9 @@ class HttpsServer {
   void Serve(Connection& connection);
   void Converse(SSL* ssl, const std::string& remote);
   HttpResponse Dispatch(const HttpRequest& request);
+  // Keeps the connection open with nothing read or written until the client hangs up or
+  // Stop() runs.
+  void Hold(int socket) const;
 
   std::unique_ptr<SSL_CTX, ContextFree> context_;
   Handler handler_;
@@ -59,6 +66,7 @@ class HttpsServer {
   UniqueFd wake_write_;
   int port_ = 0;
   std::thread acceptor_;
+  std::atomic<bool> hold_new_{false};
 
   std::mutex mutex_;
   bool stopping_ = false;

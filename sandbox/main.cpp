@@ -154,7 +154,7 @@ int Run(Options options) {
     velto::sandbox::Sandbox sandbox(options.config);
     WriteFile(dir / "sandbox.env", EnvFile(sandbox));
     WriteFile(dir / "port", std::to_string(sandbox.Port()) + "\n");
-    std::cout << "velto-sandbox listening on https://" << sandbox.Domain() << std::endl;
+    std::cout << "velto-sandbox listening on https://" << sandbox.Domain() << "\n" << std::flush;
     int received = 0;
     sigwait(&stop_signals, &received);
   }

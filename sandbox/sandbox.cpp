@@ -62,7 +62,8 @@ std::optional<std::string> Recorded::Header(std::string_view name) const {
 
 class Sandbox::Impl {
  public:
-  explicit Impl(Config wanted) : dir_(wanted.state_dir), identity_(CreateTlsIdentity()) {
+  explicit Impl(Config wanted)
+      : dir_(wanted.state_dir), identity_(CreateTlsIdentity(wanted.certificate_name)) {
     ca_file_ = (dir_.path() / "ca.pem").string();
     WriteFile(ca_file_, identity_.ca_pem);
     server_ = std::make_unique<HttpsServer>(identity_, wanted.port);
@@ -81,6 +82,7 @@ class Sandbox::Impl {
   const Config& config() const { return config_; }
   const std::string& ca_file() const { return ca_file_; }
   Service& service() { return *service_; }
+  HttpsServer& server() { return *server_; }
   const Service& service() const { return *service_; }
 
  private:
@@ -153,6 +155,8 @@ std::string Sandbox::AcceptToken(std::string access_token) {
 
 void Sandbox::SetDelay(std::chrono::milliseconds delay) { impl_->service().SetDelay(delay); }
 
+void Sandbox::HoldNewConnections(bool hold) { impl_->server().HoldNewConnections(hold); }
+
 void Sandbox::SetSso(SsoOptions options) {
   impl_->service().With([&](State& state) { state.sso = std::move(options); });
 }
@@ -206,6 +210,7 @@ std::string Sandbox::LastCsrfToken() const {
 std::vector<std::string> Sandbox::IssuedTickets() const {
   return impl_->service().With([](const State& state) {
     std::vector<std::string> tickets;
+    tickets.reserve(state.tickets.size());
     for (const auto& ticket : state.tickets) tickets.push_back(ticket.value);
     return tickets;
   });

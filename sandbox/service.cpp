@@ -22,7 +22,7 @@ std::string HostLabel(std::string_view host) {
       host.find_first_not_of("0123456789", colon + 1) == std::string_view::npos) {
     host = host.substr(0, colon);
   }
-  const std::string name = Lowered(host);
+  std::string name = Lowered(host);
   if (name == "localhost" || name == "127.0.0.1") return {};
   constexpr std::string_view kSuffix = ".localhost";
   if (name.ends_with(kSuffix)) return name.substr(0, name.size() - kSuffix.size());
@@ -44,7 +44,9 @@ Recorded Record(const HttpRequest& request) {
   return record;
 }
 
-HttpResponse FromReply(const Reply& reply) { return {reply.status, reply.headers, reply.body}; }
+HttpResponse FromReply(const Reply& reply) {
+  return {reply.status, reply.headers, reply.body, reply.fault, reply.cut_after, reply.filler};
+}
 
 // The next scripted reply for the host and path, spent, if one is queued.
 std::optional<Reply> TakeScript(State& state, const std::string& label, const std::string& path) {
@@ -52,7 +54,10 @@ std::optional<Reply> TakeScript(State& state, const std::string& label, const st
   if (found == state.scripts.end() || found->second.empty()) return std::nullopt;
   ScriptedReply& next = found->second.front();
   Reply reply = next.reply;
-  if (next.remaining > 0 && --next.remaining == 0) found->second.pop_front();
+  if (next.remaining > 0) {
+    --next.remaining;
+    if (next.remaining == 0) found->second.pop_front();
+  }
   return reply;
 }
 

@@ -1,3 +1,7 @@
+#include <expected>
+#include <optional>
+#include <string>
+
 #include "sandbox/encoding.h"
 #include "sandbox/endpoints.h"
 #include "sandbox/random.h"
@@ -87,18 +91,30 @@ std::string PostProblem(const Exchange& exchange) {
   return {};
 }
 
-// Empty when the form holds exactly _csrf, embed, password and username; else the failed check.
-std::string FormShapeProblem(const Pairs& form) {
+// The four fields of a login form.
+struct LoginFields {
+  std::string csrf;
+  std::string embed;
+  std::string password;
+  std::string username;
+};
+
+// The fields when the form holds exactly _csrf, embed, password and username once each; else
+// the failed check.
+std::expected<LoginFields, std::string> ReadLoginForm(const Pairs& form) {
   for (const auto& [name, value] : form) {
     if (name != "_csrf" && name != "embed" && name != "password" && name != "username") {
-      return "unexpected form field " + name;
+      return std::unexpected("unexpected form field " + name);
     }
   }
   std::string problem;
-  for (const char* key : {"_csrf", "embed", "password", "username"}) {
-    if (!Field(form, key, problem)) return problem;
-  }
-  return {};
+  auto csrf = Field(form, "_csrf", problem);
+  auto embed = csrf ? Field(form, "embed", problem) : std::nullopt;
+  auto password = embed ? Field(form, "password", problem) : std::nullopt;
+  auto username = password ? Field(form, "username", problem) : std::nullopt;
+  if (!csrf || !embed || !password || !username) return std::unexpected(problem);
+  return LoginFields{std::move(*csrf), std::move(*embed), std::move(*password),
+                     std::move(*username)};
 }
 
 bool SpendCsrfToken(State& state, const std::string& token) {
@@ -128,19 +144,14 @@ HttpResponse SigninPost(Exchange& exchange) {
   }
   const auto form = DecodeForm(exchange.request.body);
   if (!form) return RefusePage(exchange, 403, "malformed form", true);
-  if (const std::string problem = FormShapeProblem(*form); !problem.empty()) {
-    return RefusePage(exchange, 403, problem, true);
-  }
-  std::string unused;
-  if (!SpendCsrfToken(exchange.state, *Field(*form, "_csrf", unused))) {
+  const auto fields = ReadLoginForm(*form);
+  if (!fields) return RefusePage(exchange, 403, fields.error(), true);
+  if (!SpendCsrfToken(exchange.state, fields->csrf)) {
     return RefusePage(exchange, 403, "bad CSRF token", true);
   }
-  if (*Field(*form, "embed", unused) != "true") {
-    return RefusePage(exchange, 403, "embed must be true", true);
-  }
+  if (fields->embed != "true") return RefusePage(exchange, 403, "embed must be true", true);
   const Account& account = exchange.state.config.account;
-  if (*Field(*form, "username", unused) != account.email ||
-      *Field(*form, "password", unused) != account.password) {
+  if (fields->username != account.email || fields->password != account.password) {
     exchange.Fail("bad credentials");
     SigninPage page;
     page.message = "Invalid sign in. (Passwords are case sensitive.)";

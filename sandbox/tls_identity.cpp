@@ -70,7 +70,7 @@ std::string ToPem(X509* certificate) {
 
 }  // namespace
 
-TlsIdentity CreateTlsIdentity() {
+TlsIdentity CreateTlsIdentity(std::string_view only_name) {
   TlsIdentity identity;
   identity.ca_key = NewKey();
   identity.ca_certificate = NewCertificate(identity.ca_key.get(), "velto-sandbox CA");
@@ -82,7 +82,8 @@ TlsIdentity CreateTlsIdentity() {
   Check(X509_sign(ca, identity.ca_key.get(), EVP_sha256()) > 0, "CA signature");
 
   identity.key = NewKey();
-  identity.certificate = NewCertificate(identity.key.get(), "localhost");
+  const std::string name = only_name.empty() ? "localhost" : std::string(only_name);
+  identity.certificate = NewCertificate(identity.key.get(), name.c_str());
   X509* server = identity.certificate.get();
   Check(X509_set_issuer_name(server, X509_get_subject_name(ca)) == 1, "issuer");
   AddExtension(server, ca, NID_basic_constraints, "critical,CA:FALSE");
@@ -90,8 +91,10 @@ TlsIdentity CreateTlsIdentity() {
   AddExtension(server, ca, NID_ext_key_usage, "serverAuth");
   AddExtension(server, ca, NID_subject_key_identifier, "hash");
   AddExtension(server, ca, NID_authority_key_identifier, "keyid:always");
-  AddExtension(server, ca, NID_subject_alt_name,
-               "DNS:localhost,DNS:sso.localhost,DNS:connectapi.localhost,IP:127.0.0.1");
+  const std::string names =
+      only_name.empty() ? "DNS:localhost,DNS:sso.localhost,DNS:connectapi.localhost,IP:127.0.0.1"
+                        : "DNS:" + name;
+  AddExtension(server, ca, NID_subject_alt_name, names.c_str());
   Check(X509_sign(server, identity.ca_key.get(), EVP_sha256()) > 0, "server signature");
 
   identity.ca_pem = ToPem(ca);

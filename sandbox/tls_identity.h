@@ -1,5 +1,6 @@
 // The sandbox's TLS identity: a certificate authority made at start and a server certificate it
-// signed for localhost, sso.localhost, connectapi.localhost and 127.0.0.1.
+// signed for localhost, sso.localhost, connectapi.localhost and 127.0.0.1, or for one other
+// name only.
 //
 // Both keys are EC P-256 and live only in memory; only the CA certificate is meant to leave the
 // process (as PEM, for clients to trust). Creation throws std::runtime_error when OpenSSL fails.
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace velto::sandbox {
 
@@ -31,7 +33,8 @@ struct TlsIdentity {
   std::string ca_pem;   // the CA certificate in PEM form
 };
 
-TlsIdentity CreateTlsIdentity();
+// `only_name` empty: the four usual names; else a certificate for that DNS name alone.
+TlsIdentity CreateTlsIdentity(std::string_view only_name = {});
 
 }  // namespace velto::sandbox
 

@@ -41,6 +41,17 @@ TEST(Run, KillsAProgramThatOutlivesItsTimeOut) {
   EXPECT_EQ(result.std_out, "started\n");
 }
 
+TEST(Run, SetsTheUmaskAndAFileSizeLimitThatFailsWritesWithoutASignal) {
+  TempDir dir;
+  const RunResult result = test_support::Run(
+      "/bin/sh", {"-c", "umask; head -c 5000 /dev/zero > big; echo \"status $?\""},
+      dir.path().string(), {"PATH=/usr/bin:/bin"}, 30, {.umask = 027, .file_size = 1000});
+  EXPECT_EQ(result.failure, "");
+  EXPECT_EQ(result.exit_status, 0) << result.std_err;
+  EXPECT_EQ(result.std_out, "0027\nstatus 1\n");
+  EXPECT_EQ(std::filesystem::file_size(dir.File("big")), 1000u);
+}
+
 TEST(Run, ReportsAProgramThatCannotStart) {
   TempDir dir;
   const RunResult result = test_support::Run(dir.File("missing"), dir.path().string(), {}, 30);

@@ -1,6 +1,6 @@
 // The sandbox over real HTTPS, driven by libcurl directly: TLS names, the OAuth 1.0 check
 // against a signature computed here from the signing rules, the SSO checks, cookies, scripts,
-// recording and connection counting.
+// scripted faults, recording and connection counting.
 #include <curl/curl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sandbox/sandbox.h"
@@ -49,6 +50,10 @@ class Curl {
   ~Curl() { curl_easy_cleanup(handle_); }
   Curl(const Curl&) = delete;
   Curl& operator=(const Curl&) = delete;
+
+  void SetTimeout(std::chrono::milliseconds timeout) {
+    curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  }
 
   Response Get(const std::string& url, const std::vector<std::string>& headers = {},
                bool follow = false) {
@@ -114,7 +119,7 @@ std::string Enc(const std::string& text) {
 }
 
 std::string Base64(const unsigned char* bytes, int size) {
-  std::string out(4 * ((size + 2) / 3), '\0');
+  std::string out(std::size_t{4} * ((size + 2) / 3), '\0');
   EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, size);
   return out;
 }
@@ -214,6 +219,18 @@ TEST_F(SandboxOverHttps, CertificateVerifiesForEveryHostNameAndOnlyWithItsCA) {
   Sandbox other;
   Curl stranger(other.CAFile());
   EXPECT_EQ(stranger.Get(sandbox().ConsumerURL()).code, CURLE_PEER_FAILED_VERIFICATION);
+
+  Config only_elsewhere;
+  only_elsewhere.certificate_name = "elsewhere.localhost";
+  Sandbox named(only_elsewhere);
+  Curl trusting(named.CAFile());
+  const auto root = [&named](const std::string& host) {
+    return "https://" + host + ":" + std::to_string(named.Port()) + "/";
+  };
+  EXPECT_EQ(trusting.Get(root("elsewhere.localhost")).code, CURLE_OK);
+  for (const std::string host : {"localhost", "sso.localhost", "127.0.0.1"}) {
+    EXPECT_EQ(trusting.Get(root(host)).code, CURLE_PEER_FAILED_VERIFICATION) << host;
+  }
 }
 
 TEST_F(SandboxOverHttps, ServesTheConsumerDocument) {
@@ -420,6 +437,44 @@ TEST_F(SandboxOverHttps, ScriptsQueueInOrderAndRedirectChainsEndInTheBuiltInBeha
   EXPECT_EQ(hops[8].path, std::string(kProfile) + "/hop/8");
 }
 
+TEST_F(SandboxOverHttps, ScriptedFaultsBreakTheBodyAfterTheAnnouncedBytes) {
+  sandbox().Script(
+      "", "/cut",
+      {.status = 500, .body = "0123456789", .fault = Fault::kCloseMidBody, .cut_after = 4}, 1);
+  sandbox().Script("", "/chunks",
+                   {.body = "[1,2,3]", .fault = Fault::kUnfinishedChunks, .cut_after = 3}, 1);
+  sandbox().Script("", "/filled", {.status = 503, .body = "big:", .filler = 3u << 20}, 1);
+  sandbox().Script("", "/filled-cut",
+                   {.body = "x", .fault = Fault::kCloseMidBody, .cut_after = 30, .filler = 100}, 1);
+  Curl curl(sandbox().CAFile());
+
+  const Response cut = curl.Get(sandbox().URL("", "/cut"));
+  EXPECT_EQ(cut.code, CURLE_PARTIAL_FILE);
+  EXPECT_EQ(cut.status, 500);
+  EXPECT_EQ(cut.body, "0123");
+  const Response chunks = curl.Get(sandbox().URL("", "/chunks"));
+  EXPECT_EQ(chunks.code, CURLE_PARTIAL_FILE);
+  EXPECT_EQ(chunks.status, 200);
+  EXPECT_EQ(chunks.body, "[1,");
+  const Response filled_cut = curl.Get(sandbox().URL("", "/filled-cut"));
+  EXPECT_EQ(filled_cut.code, CURLE_PARTIAL_FILE);
+  EXPECT_EQ(filled_cut.body, "xabcdefghijklmnopqrstuvwxyzabc");
+
+  const Response filled = curl.Get(sandbox().URL("", "/filled"));
+  EXPECT_EQ(filled.code, CURLE_OK);
+  EXPECT_EQ(filled.status, 503);
+  ASSERT_EQ(filled.body.size(), 4 + (3u << 20));
+  EXPECT_EQ(filled.body.substr(0, 4), "big:");
+  std::size_t wrong = 0;
+  for (std::size_t i = 4; i < filled.body.size(); ++i) {
+    if (filled.body[i] != static_cast<char>('a' + (i - 4) % 26)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+  // Each fault was spent once, and the sandbox goes on serving.
+  EXPECT_EQ(curl.Get(sandbox().URL("", "/cut")).body, "not found");
+  EXPECT_EQ(sandbox().Requests().size(), 5u);
+}
+
 TEST_F(SandboxOverHttps, KeptAliveConnectionCountsOnce) {
   {
     Curl curl(sandbox().CAFile());
@@ -439,6 +494,48 @@ TEST(SandboxLifetime, StopsPromptlyWhileAClientKeepsAnIdleConnection) {
   const auto start = std::chrono::steady_clock::now();
   sandbox.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(SandboxLifetime, AnUnansweredRequestIsRecordedAndHeldUntilTheClientGivesUp) {
+  Sandbox sandbox;
+  sandbox.Script("", "/stall", {.fault = Fault::kNoAnswer});
+  Curl curl(sandbox.CAFile());
+  curl.SetTimeout(std::chrono::milliseconds(300));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(curl.Get(sandbox.URL("", "/stall")).code, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  ASSERT_EQ(sandbox.Requests().size(), 1u);
+  EXPECT_EQ(sandbox.Requests()[0].path, "/stall");
+
+  sandbox.HoldNewConnections(true);
+  Curl held(sandbox.CAFile());
+  held.SetTimeout(std::chrono::milliseconds(300));
+  EXPECT_EQ(held.Get(sandbox.ConsumerURL()).code, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(sandbox.Requests().size(), 1u);  // not even a handshake
+  sandbox.HoldNewConnections(false);
+  EXPECT_EQ(Curl(sandbox.CAFile()).Get(sandbox.ConsumerURL()).status, 200);
+}
+
+TEST(SandboxLifetime, StopsPromptlyWhileConnectionsAreHeld) {
+  auto sandbox = std::make_unique<Sandbox>();
+  sandbox->Script("", "/stall", {.fault = Fault::kNoAnswer});
+  const std::string ca = sandbox->CAFile();
+  const std::string stall = sandbox->URL("", "/stall");
+  CURLcode unanswered = CURLE_OK;
+  std::thread waiting([&] { unanswered = Curl(ca).Get(stall).code; });
+  while (sandbox->Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  sandbox->HoldNewConnections(true);
+  CURLcode unaccepted = CURLE_OK;
+  std::thread connecting([&] { unaccepted = Curl(ca).Get(stall).code; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  const auto start = std::chrono::steady_clock::now();
+  sandbox.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  waiting.join();
+  connecting.join();
+  EXPECT_NE(unanswered, CURLE_OK);
+  EXPECT_NE(unaccepted, CURLE_OK);
 }
 
 }  // namespace

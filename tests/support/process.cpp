@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,17 +34,30 @@ struct Pipe {
 
 std::vector<char*> CStrings(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
   for (auto& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
 }
 
+// The limits, set in the child before exec.
+bool ApplyLimits(const Limits& limits) {
+  if (limits.umask) umask(*limits.umask);
+  if (!limits.file_size) return true;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  const rlimit size{*limits.file_size, *limits.file_size};
+  return sigaction(SIGXFSZ, &ignore, nullptr) == 0 && setrlimit(RLIMIT_FSIZE, &size) == 0;
+}
+
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void Exec(const char* binary, char* const* argv, char* const* envp, const char* cwd,
-                       int in, const Pipe& out, const Pipe& err, const Pipe& status) {
+                       int in, const Pipe& out, const Pipe& err, const Pipe& status,
+                       const Limits& limits) {
   setpgid(0, 0);
-  if (dup2(in, STDIN_FILENO) >= 0 && dup2(out.write, STDOUT_FILENO) >= 0 &&
-      dup2(err.write, STDERR_FILENO) >= 0 && chdir(cwd) == 0) {
+  const bool open = in >= 0 && out.write >= 0 && err.write >= 0;
+  if (open && dup2(in, STDIN_FILENO) >= 0 && dup2(out.write, STDOUT_FILENO) >= 0 &&
+      dup2(err.write, STDERR_FILENO) >= 0 && chdir(cwd) == 0 && ApplyLimits(limits)) {
     execve(binary, argv, envp);
   }
   const int error = errno;
@@ -87,7 +102,8 @@ RunResult Run(const std::string& binary, const std::string& cwd,
 }
 
 RunResult Run(const std::string& binary, const std::vector<std::string>& args,
-              const std::string& cwd, const std::vector<std::string>& env, int timeout_seconds) {
+              const std::string& cwd, const std::vector<std::string>& env, int timeout_seconds,
+              const Limits& limits) {
   RunResult result;
   std::vector<std::string> argv_texts = {binary};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
@@ -102,7 +118,9 @@ RunResult Run(const std::string& binary, const std::vector<std::string>& args,
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   const pid_t child = result.failure.empty() ? fork() : -1;
-  if (child == 0) Exec(binary.c_str(), argv.data(), envp.data(), cwd.c_str(), in, out, err, status);
+  if (child == 0) {
+    Exec(binary.c_str(), argv.data(), envp.data(), cwd.c_str(), in, out, err, status, limits);
+  }
   if (in >= 0) close(in);
   if (child < 0) {
     if (result.failure.empty()) result.failure = std::string("fork: ") + std::strerror(errno);

@@ -1,11 +1,16 @@
 // Runs a program to its end and captures what it wrote, for end-to-end tests.
 //
 // The program gets exactly the environment given, the working directory given, /dev/null as
-// standard input and its own process group; past the time-out that group is killed.
+// standard input and its own process group; past the time-out that group is killed. Several
+// threads may run programs at once. Limits can narrow what the program may do with files.
 // Inside a TEST body call it qualified, test_support::Run(...): gtest's Test::Run hides it.
 #ifndef VELTO_TESTS_SUPPORT_PROCESS_H_
 #define VELTO_TESTS_SUPPORT_PROCESS_H_
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,12 +25,21 @@ struct RunResult {
   std::string failure;  // why it could not be started; empty when it ran
 };
 
+// Set in the program before it starts; none: as this process has it.
+struct Limits {
+  std::optional<mode_t> umask{};
+  // RLIMIT_FSIZE in bytes. SIGXFSZ is then ignored, so a write past it fails with EFBIG
+  // instead of killing the program.
+  std::optional<std::uint64_t> file_size{};
+};
+
 // `env` is the complete environment, "NAME=value" each.
 RunResult Run(const std::string& binary, const std::string& cwd,
               const std::vector<std::string>& env, int timeout_seconds);
 // The same with arguments after the program name.
 RunResult Run(const std::string& binary, const std::vector<std::string>& args,
-              const std::string& cwd, const std::vector<std::string>& env, int timeout_seconds);
+              const std::string& cwd, const std::vector<std::string>& env, int timeout_seconds,
+              const Limits& limits = {});
 
 }  // namespace velto::test_support
 

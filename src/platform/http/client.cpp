@@ -32,8 +32,9 @@ Client::~Client() = default;
 errors::Result<Response> Client::Do(const Request& request, const BodyChooser& choose) {
   if (handle_->easy == nullptr) return errors::Fail(errors::New("http: cannot create a handle"));
   Deadline deadline;
-  if (settings_.timeout.count() > 0)
-    deadline = std::chrono::steady_clock::now() + settings_.timeout;
+  if (const auto timeout = EffectiveTimeout(settings_.timeout); timeout.count() > 0) {
+    deadline = std::chrono::steady_clock::now() + timeout;
+  }
   const RedirectPolicy& policy =
       settings_.check_redirect ? settings_.check_redirect : RedirectPolicy(DefaultRedirectPolicy);
 

@@ -75,7 +75,7 @@ class Client {
 // `sink`, which may stop early, wrapped so that up to `drain` bytes after it stopped are read
 // and dropped: a body that ends where the sink stops leaves its connection reusable, while an
 // endless tail is still cut off.
-Sink DrainAfter(Sink sink, std::size_t drain = 64 * 1024);
+Sink DrainAfter(Sink sink, std::size_t drain = std::size_t{64} * 1024);
 
 // A body chooser that streams into `sink` for status 200 and collects every other body.
 BodyChooser StreamOn200(Sink sink);

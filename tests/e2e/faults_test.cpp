@@ -1,0 +1,383 @@
+// Faults of the service, scripted in the sandbox, met by whole runs of the binary: bodies that
+// break off, a huge error body, invalid UTF-8 in every JSON text, redirect loops on every host,
+// certificates that must be refused and a server that never answers. Where the run ends it ends
+// with status 1 and one exact fatal line, and the session file is as it was.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sandbox/sandbox.h"
+#include "tests/e2e/velto_run_fixture.h"
+
+namespace velto::e2e {
+namespace {
+
+using sandbox::Fault;
+using sandbox::Reply;
+using ::testing::HasSubstr;
+
+// A scripted answer to one host label and path.
+struct Scripted {
+  std::string label;
+  std::string path;
+  Reply reply;
+};
+
+class FaultsTest : public VeltoRunTest {
+ protected:
+  void Arrange(const std::vector<Scripted>& scripts) {
+    sandbox().ClearScripts();
+    for (const auto& s : scripts) sandbox().Script(s.label, s.path, s.reply, 1);
+  }
+  // "GET "https://<label>.localhost:<port><path>"", as transport errors name a request.
+  std::string Named(const std::string& method, const std::string& label, const std::string& path) {
+    return method + " \"" + sandbox().URL(label, path) + "\"";
+  }
+  // The fallback consumer credentials, set to the sandbox's so that signing with them works.
+  std::vector<std::string> FallbackConsumer() {
+    return {"GARMIN_OAUTH_CONSUMER_KEY=" + sandbox().config().consumer_key,
+            "GARMIN_OAUTH_CONSUMER_SECRET=" + sandbox().config().consumer_secret};
+  }
+};
+
+constexpr const char* kTwoActivities = R"([{"activityName":"a"},{"activityName":"b"}])";
+constexpr const char* kServiceError = "service unavailable, try later";
+
+Reply Cut(int status, std::string body, std::size_t cut_after) {
+  return Reply{.status = status,
+               .body = std::move(body),
+               .fault = Fault::kCloseMidBody,
+               .cut_after = cut_after};
+}
+Reply Unfinished(int status, std::string body, std::size_t cut_after) {
+  return Reply{.status = status,
+               .body = std::move(body),
+               .fault = Fault::kUnfinishedChunks,
+               .cut_after = cut_after};
+}
+
+TEST_F(FaultsTest, ABrokenActivityListEndsASessionRunWithTheBytesThatArrived) {
+  WriteEnv();
+  const std::string session = WriteSession();
+  const std::string activities = Named("GET", "connectapi", kActivitiesPath);
+  const struct {
+    const char* name;
+    Reply reply;
+    std::string message;
+  } cases[] = {
+      {"200 cut", Cut(200, kTwoActivities, 10),
+       "Failed to get activities: I/O error: Failed to parse activities: " + activities +
+           ": transfer closed with 33 bytes remaining to read"},
+      {"200 chunks unfinished", Unfinished(200, kTwoActivities, 10),
+       "Failed to get activities: I/O error: Failed to parse activities: " + activities +
+           ": transfer closed with outstanding read data remaining"},
+      {"500 cut", Cut(500, kServiceError, 11),
+       "Failed to get activities: HTTP error (500): service una"},
+      {"500 chunks unfinished", Unfinished(500, kServiceError, 7),
+       "Failed to get activities: HTTP error (500): service"},
+      {"500 cut before any byte", Cut(500, kServiceError, 0),
+       "Failed to get activities: HTTP error (500): "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arrange({{"connectapi", kActivitiesPath, c.reply}});
+    const auto& run = Velto();
+    EXPECT_EQ(run.std_out, "Loaded existing session\n");
+    ExpectFatal(run, c.message);
+    EXPECT_EQ(Session(), session);
+  }
+  EXPECT_TRUE(sandbox().RequestsTo("sso").empty());
+}
+
+TEST_F(FaultsTest, ABrokenBodyDuringTheSignInEndsTheRunAndWritesNoSession) {
+  WriteEnv();
+  const std::string signin_page = R"(<input name="_csrf" value="csrf-token-1"/>)";
+  const std::string failed = "Login failed: authentication error: SSO login failed: ";
+  const struct {
+    const char* name;
+    std::vector<Scripted> scripts;
+    std::string message;
+  } cases[] = {
+      {"sign-in page cut",
+       {{"sso", "/sso/signin", Cut(200, signin_page, 12)}},
+       failed + "failed to read signin response: " + Named("GET", "sso", "/sso/signin") +
+           ": transfer closed with 30 bytes remaining to read"},
+      {"sign-in page chunks unfinished",
+       {{"sso", "/sso/signin", Unfinished(200, signin_page, 12)}},
+       failed + "failed to read signin response: " + Named("GET", "sso", "/sso/signin") +
+           ": transfer closed with outstanding read data remaining"},
+      {"sign-in error page cut",
+       {{"sso", "/sso/signin", Cut(500, signin_page, 12)}},
+       failed + "failed to read signin response: " + Named("GET", "sso", "/sso/signin") +
+           ": transfer closed with 30 bytes remaining to read"},
+      {"answer to the credentials cut",
+       {{"sso", "/sso/signin", Reply{.body = signin_page}},
+        {"sso", "/sso/signin", Cut(200, "<title>Success</title>", 9)}},
+       failed + "failed to read login response: " + Named("POST", "sso", "/sso/signin") +
+           ": transfer closed with 13 bytes remaining to read"},
+      {"OAuth1 token cut",
+       {{"connectapi", kPreauthorizedPath, Cut(200, "oauth_token=a&oauth_token_secret=b", 5)}},
+       failed + "failed to get OAuth1 token: " + Named("GET", "connectapi", kPreauthorizedPath) +
+           ": transfer closed with 29 bytes remaining to read"},
+      {"OAuth1 refusal cut",
+       {{"connectapi", kPreauthorizedPath, Unfinished(401, "ticket refused", 6)}},
+       failed + "failed to get OAuth1 token: " + Named("GET", "connectapi", kPreauthorizedPath) +
+           ": transfer closed with outstanding read data remaining"},
+      {"OAuth2 token cut",
+       {{"connectapi", kExchangePath, Cut(200, R"({"access_token":"x","token_type":"B"})", 8)}},
+       failed +
+           "failed to exchange for OAuth2 token: " + Named("POST", "connectapi", kExchangePath) +
+           ": transfer closed with 29 bytes remaining to read"},
+      {"profile cut",
+       {{"connectapi", kProfilePath, Cut(200, R"({"userName":"athlete42"})", 6)}},
+       "Login failed: authentication error: Failed to get user profile after login: I/O error: "
+       "Failed to parse profile: " +
+           Named("GET", "connectapi", kProfilePath) +
+           ": transfer closed with 18 bytes remaining to read"},
+      {"profile refusal cut",
+       {{"connectapi", kProfilePath, Unfinished(503, kServiceError, 7)}},
+       "Login failed: authentication error: Failed to get user profile after login: HTTP error "
+       "(503): service"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arrange(c.scripts);
+    const auto& run = Velto();
+    ExpectFatal(run, c.message);
+    EXPECT_EQ(Session(), std::nullopt);
+  }
+}
+
+TEST_F(FaultsTest, ABrokenBodyThatIsNeverLookedAtDoesNotEndTheRun) {
+  WriteEnv();
+  const struct {
+    const char* name;
+    Scripted script;
+  } cases[] = {
+      {"embed page cut", {"sso", "/sso/embed", Cut(200, "<html>embedded</html>", 6)}},
+      {"embed error page unfinished", {"sso", "/sso/embed", Unfinished(500, "<html>", 3)}},
+      {"consumer document cut", {"", "/oauth_consumer.json", Cut(200, R"({"consumer_key")", 3)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.File(kSessionFile));
+    Arrange({c.script});
+    const auto& run = Velto(FallbackConsumer());
+    EXPECT_EQ(run.exit_status, 0) << run.std_err;
+    EXPECT_THAT(run.std_out, HasSubstr("Got OAuth2 token: Bearer\n"));
+    EXPECT_EQ(run.std_err, "");
+    EXPECT_EQ(Session(), SessionText("Bearer " + sandbox().IssuedAccessTokens().back()));
+  }
+  // A list whose JSON value is whole before the cut: what follows it is not read.
+  WriteSession();
+  Arrange({{"connectapi", kActivitiesPath, Cut(200, "[]" + std::string(100, ' ') + "x", 50)}});
+  const auto& run = Velto();
+  EXPECT_EQ(run.exit_status, 0) << run.std_err;
+  EXPECT_EQ(run.std_out, "Loaded existing session\n\n=== Recent Activities ===\n");
+}
+
+TEST_F(FaultsTest, AHundredMegabyteErrorBodyIsReportedWhole) {
+  WriteEnv();
+  const std::string session = WriteSession();
+  constexpr std::size_t kFiller = std::size_t{100} << 20;
+  Arrange(
+      {{"connectapi", kActivitiesPath, Reply{.status = 500, .body = "big:", .filler = kFiller}}});
+  const auto& run = Velto();
+  EXPECT_EQ(run.exit_status, 1);
+  const std::string prefix = "Failed to get activities: HTTP error (500): big:";
+  ASSERT_EQ(run.std_err.size(), 20 + prefix.size() + kFiller + 1);
+  EXPECT_EQ(run.std_err.substr(20, prefix.size()), prefix);
+  std::size_t wrong = 0;
+  for (std::size_t i = 0; i < kFiller; ++i) {
+    if (run.std_err[20 + prefix.size() + i] != sandbox::FillerByte(i)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(run.std_err.back(), '\n');
+  EXPECT_EQ(Session(), session);
+}
+
+// JSON text must be UTF-8: a byte that is not fails the decoding like any malformed JSON.
+TEST_F(FaultsTest, InvalidUtf8InAServiceJsonTextFailsItsDecoding) {
+  WriteEnv();
+  const std::string bad = "\xff\xc3(";
+  const std::string failed = "Login failed: authentication error: ";
+  const struct {
+    const char* name;
+    std::vector<Scripted> scripts;
+    std::optional<std::string> session;  // none: no session file before the run
+    std::string message;
+  } cases[] = {
+      {"activity list",
+       {{"connectapi", kActivitiesPath,
+         Reply{.body = R"([{"activityName":"Run )" + bad + R"("}])"}}},
+       "",
+       "Failed to get activities: I/O error: Failed to parse activities: "},
+      {"profile",
+       {{"connectapi", kProfilePath, Reply{.body = R"({"userName":"ath)" + bad + R"("})"}}},
+       std::nullopt,
+       failed + "Failed to get user profile after login: I/O error: Failed to parse profile: "},
+      {"OAuth2 token",
+       {{"connectapi", kExchangePath,
+         Reply{.body = R"({"access_token":"t)" + bad + R"(","token_type":"Bearer"})"}}},
+       std::nullopt,
+       failed + "SSO login failed: failed to exchange for OAuth2 token: failed to decode OAuth2 "
+                "token: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.File(kSessionFile));
+    if (c.session) WriteSession();
+    const std::optional<std::string> before = Session();
+    Arrange(c.scripts);
+    const auto& run = Velto();
+    ExpectFatal(run, c.message + "json: syntax error");
+    EXPECT_EQ(Session(), before);
+  }
+}
+
+// A consumer document or session file that does not decode is as good as none.
+TEST_F(FaultsTest, InvalidUtf8InTheConsumerDocumentOrTheSessionFileLeavesItUnused) {
+  WriteEnv();
+  Arrange({{"", "/oauth_consumer.json",
+            Reply{.body = R"({"consumer_key":"k)" + std::string("\xff") +
+                          R"(","consumer_secret":"s"})"}}});
+  const auto& document = Velto(FallbackConsumer());
+  EXPECT_EQ(document.exit_status, 0) << document.std_err;
+  EXPECT_EQ(Session(), SessionText("Bearer " + sandbox().IssuedAccessTokens().back()));
+
+  dir_.Write(kSessionFile, SessionText(sandbox().AcceptToken("saved-token") + "\xff"));
+  const auto& session = Velto();
+  EXPECT_EQ(session.exit_status, 0) << session.std_err;
+  EXPECT_EQ(session.std_out.substr(0, 68),
+            "No existing session found, logging in with credentials from .env...\n");
+  EXPECT_EQ(Session(), SessionText("Bearer " + sandbox().IssuedAccessTokens().back()));
+}
+
+TEST_F(FaultsTest, ARedirectLoopOnAnyHostEndsTheRunAfterTenRequests) {
+  WriteEnv();
+  const std::string failed = "Login failed: authentication error: SSO login failed: ";
+  const std::string stopped = ": stopped after 10 redirects";
+  const struct {
+    const char* label;
+    const char* path;
+    bool session;
+    std::string message;
+    bool served_once = false;  // the first request is answered with a sign-in page
+  } cases[] = {
+      {"sso", "/sso/embed", false,
+       failed + "failed to initialize SSO: " + Named("GET", "sso", "/sso/embed") + stopped},
+      {"sso", "/sso/signin", false,
+       failed + "failed to get signin page: " + Named("GET", "sso", "/sso/signin") + stopped},
+      // The post is answered with the loop; its redirects are GETs.
+      {"sso", "/sso/signin", false,
+       failed + "failed to submit login: " + Named("GET", "sso", "/sso/signin") + stopped, true},
+      {"connectapi", kPreauthorizedPath, false,
+       failed + "failed to get OAuth1 token: " + Named("GET", "connectapi", kPreauthorizedPath) +
+           stopped},
+      {"connectapi", kExchangePath, false,
+       failed + "failed to exchange for OAuth2 token: " +
+           Named("GET", "connectapi", kExchangePath) + stopped},
+      {"connectapi", kProfilePath, false,
+       "Login failed: authentication error: Failed to get user profile after login: HTTP error "
+       "(0): : " +
+           Named("GET", "connectapi", kProfilePath) + ": HTTP error (0): "},
+      {"connectapi", kActivitiesPath, true,
+       "Failed to get activities: HTTP error (0): : " +
+           Named("GET", "connectapi", kActivitiesPath) + ": HTTP error (0): "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::filesystem::remove(dir_.File(kSessionFile));
+    const std::optional<std::string> session =
+        c.session ? std::optional<std::string>(WriteSession()) : std::nullopt;
+    sandbox().ClearScripts();
+    if (c.served_once) {
+      sandbox().Script(c.label, c.path, Reply{.body = R"(<input name="_csrf" value="t"/>)"}, 1);
+    }
+    sandbox().Script(c.label, c.path,
+                     Reply{302, "", {{"Location", sandbox().URL(c.label, c.path)}}});
+    sandbox().ClearRequests();
+    const auto& run = Velto();
+    ExpectFatal(run, c.message);
+    EXPECT_EQ(Session(), session);
+    EXPECT_EQ(sandbox().RequestsTo(c.label, c.path).size(), c.served_once ? 11u : 10u);
+  }
+  // The consumer document's loop ends in the fallback credentials.
+  std::filesystem::remove(dir_.File(kSessionFile));
+  sandbox().ClearScripts();
+  sandbox().Script("", "/oauth_consumer.json",
+                   Reply{301, "", {{"Location", sandbox().ConsumerURL()}}});
+  sandbox().ClearRequests();
+  const auto& run = Velto(FallbackConsumer());
+  EXPECT_EQ(run.exit_status, 0) << run.std_err;
+  EXPECT_EQ(sandbox().RequestsTo("", "/oauth_consumer.json").size(), 10u);
+}
+
+TEST_F(FaultsTest, ACertificateThatIsNotTrustedOrNamesAnotherHostIsRefused) {
+  WriteEnv();
+  sandbox::Sandbox stranger;  // its CA is not the sandbox's
+  const std::vector<std::string> untrusted = {"SSL_CERT_FILE=" + stranger.CAFile()};
+  const std::string unknown_issuer =
+      "SSL certificate problem: unable to get local issuer certificate";
+
+  const auto& signin = Velto(untrusted);
+  ExpectFatal(signin,
+              "Login failed: authentication error: SSO login failed: failed to initialize "
+              "SSO: " +
+                  Named("GET", "sso", "/sso/embed") + ": " + unknown_issuer);
+  const std::string session = WriteSession();
+  const auto& reuse = Velto(untrusted);
+  ExpectFatal(reuse, "Failed to get activities: HTTP error (0): : " +
+                         Named("GET", "connectapi", kActivitiesPath) + ": " + unknown_issuer);
+  EXPECT_EQ(Session(), session);
+  EXPECT_TRUE(sandbox().Requests().empty());
+
+  sandbox::Config elsewhere;
+  elsewhere.certificate_name = "elsewhere.localhost";
+  sandbox::Sandbox misnamed(elsewhere);
+  dir_.Write(kSessionFile, "{\"domain\":\"" + misnamed.Domain() + "\",\"auth_token\":\"" +
+                               misnamed.AcceptToken("t") + "\"}");
+  const auto& wrong_name = Velto({"SSL_CERT_FILE=" + misnamed.CAFile()});
+  ExpectFatal(wrong_name,
+              "Failed to get activities: HTTP error (0): : GET \"" +
+                  misnamed.URL("connectapi", kActivitiesPath) +
+                  "\": SSL: no alternative certificate subject name matches target host name "
+                  "'connectapi.localhost'");
+  EXPECT_TRUE(misnamed.Requests().empty());
+
+  // A consumer document behind an untrusted certificate gives the fallback credentials.
+  std::filesystem::remove(dir_.File(kSessionFile));
+  std::vector<std::string> env = FallbackConsumer();
+  env.push_back("GARMIN_OAUTH_CONSUMER_URL=" + stranger.ConsumerURL());
+  const auto& fallback = Velto(env);
+  EXPECT_EQ(fallback.exit_status, 0) << fallback.std_err;
+  EXPECT_TRUE(stranger.Requests().empty());
+}
+
+// The one test that waits out a real deadline: 30 seconds for the activity request.
+TEST_F(FaultsTest, AnActivityRequestThatIsNeverAnsweredEndsTheRunAfterThirtySeconds) {
+  WriteEnv();
+  const std::string session = WriteSession();
+  Arrange({{"connectapi", kActivitiesPath, Reply{.fault = Fault::kNoAnswer}}});
+  const auto start = std::chrono::steady_clock::now();
+  const auto& run = Velto({}, {}, 90);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.std_out, "Loaded existing session\n");
+  EXPECT_EQ(FatalMessage(run), "Failed to get activities: HTTP error (0): : " +
+                                   Named("GET", "connectapi", kActivitiesPath) +
+                                   ": Operation timed out after N milliseconds with 0 bytes "
+                                   "received\n");
+  EXPECT_GE(took, std::chrono::seconds(30));
+  EXPECT_LT(took, std::chrono::seconds(40));
+  EXPECT_EQ(Session(), session);
+}
+
+}  // namespace
+}  // namespace velto::e2e

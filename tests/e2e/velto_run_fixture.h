@@ -1,0 +1,138 @@
+// VeltoRunTest: runs the built velto binary in a fresh folder against the test's sandbox, for
+// the end-to-end tests of faults, files, hostile values and secrets.
+//
+// Every run is kept, and when the test ends the standard output and standard error of each
+// are searched for the secrets of the run: the password, every access token, OAuth 1.0 token
+// and token secret the sandbox issued, and the value of every cookie it set. So no test of
+// this fixture can let a secret reach the screen unnoticed.
+#ifndef VELTO_TESTS_E2E_VELTO_RUN_FIXTURE_H_
+#define VELTO_TESTS_E2E_VELTO_RUN_FIXTURE_H_
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sandbox/sandbox.h"
+#include "tests/support/process.h"
+#include "tests/support/signin_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace velto::e2e {
+
+inline constexpr const char* kSessionFile = "garmin_session.json";
+inline constexpr const char* kActivitiesPath = "/activitylist-service/activities/search/activities";
+inline constexpr const char* kProfilePath = "/userprofile-service/socialProfile";
+inline constexpr const char* kPreauthorizedPath = "/oauth-service/oauth/preauthorized";
+inline constexpr const char* kExchangePath = "/oauth-service/oauth/exchange/user/2.0";
+
+class VeltoRunTest : public test_support::SignInTest {
+ protected:
+  void TearDown() override {
+    ExpectNoSecretShown();
+    test_support::SignInTest::TearDown();
+  }
+
+  // The .env of the sandbox's account and domain, with `extra` lines after it.
+  std::string EnvText(const std::string& extra = "") {
+    const auto& account = sandbox().config().account;
+    return "GARMIN_EMAIL=" + account.email + "\nGARMIN_PASSWORD='" + account.password +
+           "'\nGARMIN_DOMAIN=" + sandbox().Domain() +
+           "\nGARMIN_OAUTH_CONSUMER_URL=" + sandbox().ConsumerURL() + "\n" + extra;
+  }
+  void WriteEnv(const std::string& extra = "") { dir_.Write(".env", EnvText(extra)); }
+  // The session file text of a run signed in with `auth_token`.
+  std::string SessionText(const std::string& auth_token) {
+    return "{\n  \"domain\": \"" + sandbox().Domain() +
+           "\",\n  \"username\": \"athlete42\",\n  \"auth_token\": \"" + auth_token + "\"\n}";
+  }
+  // A session file the sandbox accepts; returns its text.
+  std::string WriteSession() {
+    const std::string text = SessionText(sandbox().AcceptToken("saved-token"));
+    dir_.Write(kSessionFile, text);
+    return text;
+  }
+  std::optional<std::string> Session() const {
+    if (!std::filesystem::is_regular_file(dir_.File(kSessionFile))) return std::nullopt;
+    return dir_.Read(kSessionFile);
+  }
+
+  // Runs velto in the folder with `env` and SSL_CERT_FILE naming the sandbox's CA (unless `env`
+  // names one itself). The result stays valid for the whole test.
+  const test_support::RunResult& Velto(std::vector<std::string> env = {},
+                                       const test_support::Limits& limits = {},
+                                       int timeout_seconds = 60) {
+    bool trust = false;
+    for (const auto& entry : env) trust = trust || entry.starts_with("SSL_CERT_FILE=");
+    if (!trust) env.push_back("SSL_CERT_FILE=" + sandbox().CAFile());
+    runs_.push_back(
+        test_support::Run(VELTO_BINARY, {}, dir_.path().string(), env, timeout_seconds, limits));
+    return runs_.back();
+  }
+
+  // A run made otherwise (several at once, say), searched for secrets like the others.
+  void KeepRun(test_support::RunResult run) { runs_.push_back(std::move(run)); }
+
+  // A secret of this test besides those the sandbox issued.
+  void AddSecret(std::string secret) { secrets_.push_back(std::move(secret)); }
+
+  // Status 1 and one fatal line: local date and time, the message, a line feed.
+  static void ExpectFatal(const test_support::RunResult& run, const std::string& message) {
+    EXPECT_EQ(run.exit_status, 1) << run.std_out << run.std_err;
+    static const std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+    ASSERT_GE(run.std_err.size(), 20u) << run.std_err;
+    EXPECT_TRUE(std::regex_match(run.std_err.substr(0, 20), stamp)) << run.std_err;
+    EXPECT_EQ(run.std_err.substr(20), message + "\n");
+  }
+  // The fatal message with curl's variable count of milliseconds replaced by N.
+  static std::string FatalMessage(const test_support::RunResult& run) {
+    static const std::regex millis(R"(after \d+ milliseconds)");
+    const std::string message = run.std_err.size() > 20 ? run.std_err.substr(20) : run.std_err;
+    return std::regex_replace(message, millis, "after N milliseconds");
+  }
+
+  test_support::TempDir dir_;
+
+ private:
+  std::vector<std::string> Secrets() {
+    std::vector<std::string> secrets = secrets_;
+    secrets.push_back(sandbox().config().account.password);
+    for (const auto& token : sandbox().IssuedAccessTokens()) secrets.push_back(token);
+    for (const auto& token : sandbox().IssuedOAuth1Tokens()) {
+      secrets.push_back(token.token);
+      secrets.push_back(token.secret);
+    }
+    for (const std::string& cookie : sandbox().CookiesSet()) {
+      const std::size_t equals = cookie.find('=');
+      const std::size_t end = cookie.find(';');
+      if (equals != std::string::npos && end > equals + 1) {
+        secrets.push_back(cookie.substr(equals + 1, end - equals - 1));
+      }
+    }
+    return secrets;
+  }
+  void ExpectNoSecretShown() {
+    const std::vector<std::string> secrets = Secrets();
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+      for (const std::string& secret : secrets) {
+        if (secret.empty()) continue;
+        EXPECT_EQ(runs_[i].std_out.find(secret), std::string::npos)
+            << "run " << i << " shows a secret on standard output: " << secret;
+        EXPECT_EQ(runs_[i].std_err.find(secret), std::string::npos)
+            << "run " << i << " shows a secret on standard error: " << secret;
+      }
+    }
+  }
+
+  std::deque<test_support::RunResult> runs_;
+  std::vector<std::string> secrets_;
+};
+
+}  // namespace velto::e2e
+
+#endif  // VELTO_TESTS_E2E_VELTO_RUN_FIXTURE_H_
