@@ -1,5 +1,5 @@
 # Velto: the everyday commands. Each target installs what it needs first.
-.PHONY: all build test demo bench format lint asan clean deps
+.PHONY: all build test demo bench format lint asan fuzz clean deps
 
 JOBS ?= $(shell nproc)
 
@@ -45,8 +45,13 @@ format:
 lint:
 	scripts/install-deps test
 	cmake --preset ci >/dev/null
+	cmake --preset fuzz >/dev/null
 	scripts/format check
-	scripts/lint build/ci
+	scripts/lint build/ci build/fuzz
+
+# Each fuzz target over its seed corpus: RUNS=n runs each, RUNS=long 5 minutes each.
+fuzz:
+	scripts/fuzz $(RUNS)
 
 clean:
 	rm -rf build

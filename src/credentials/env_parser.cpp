@@ -10,6 +10,9 @@
 namespace velto::credentials {
 namespace {
 
+// The longest value a reference may expand to; far beyond any setting.
+constexpr std::size_t kMaxExpandedValue = std::size_t{1} << 20;
+
 using errors::Fail;
 
 // Every carriage return before a line feed is dropped; a lone one stays.
@@ -166,7 +169,7 @@ class Parser {
     return Fail(errors::New("unterminated quoted value"));
   }
 
-  std::string ReadUnquoted() {
+  errors::Result<std::string> ReadUnquoted() {
     std::size_t end = pos_;
     while (end < size() && text_[end] != '\n' && text_[end] != '\r') ++end;
     const std::string_view line(text_.data() + pos_, end - pos_);
@@ -174,8 +177,10 @@ class Parser {
     return Expand(TrimBlanks(CutComment(line)));
   }
 
-  // Replaces each reference ($NAME, ${NAME}, \$NAME, ...) once, left to right.
-  std::string Expand(std::string_view s) const {
+  // Replaces each reference ($NAME, ${NAME}, \$NAME, ...) once, left to right. A value that
+  // grows past kMaxExpandedValue fails: references to references double at every line, so a
+  // few hundred bytes could otherwise ask for gigabytes.
+  errors::Result<std::string> Expand(std::string_view s) const {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
@@ -195,7 +200,12 @@ class Parser {
       while (end < s.size() && IsNameByte(s[end])) ++end;
       const std::string_view name = s.substr(name_start, end - name_start);
       if (end < s.size() && s[end] == '}') ++end;
-      out += Replacement(s.substr(i, end - i), escaped || paren, name);
+      const std::string_view replacement =
+          Replacement(s.substr(i, end - i), escaped || paren, name);
+      if (out.size() + replacement.size() > kMaxExpandedValue) {
+        return Fail(errors::New("expanded value too long"));
+      }
+      out += replacement;
       i = end;
     }
     return out;

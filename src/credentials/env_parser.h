@@ -17,7 +17,8 @@ namespace velto::credentials {
 using EnvVars = std::map<std::string, std::string, std::less<>>;
 
 // The variables of `text`. Errors: "unexpected character %q in variable name",
-// "unterminated quoted value", "zero length string". A statement with an empty key, and a
+// "unterminated quoted value", "zero length string", and "expanded value too long" for a value
+// whose references make it longer than 1 MiB. A statement with an empty key, and a
 // last line of key characters without a separator, set nothing.
 errors::Result<EnvVars> ParseEnv(std::string_view text);
 

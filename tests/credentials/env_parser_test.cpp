@@ -183,5 +183,19 @@ TEST(ParseEnvScaleTest, LongChainsResolveInLinearTime) {
   EXPECT_LT(BestParseTime(large) / BestParseTime(small), 24.0);
 }
 
+TEST(ParseEnvScaleTest, ReferencesThatDoubleAValueStopAtALimit) {
+  // Each line doubles A: 40 lines would ask for a terabyte.
+  std::string text = "A=x\n";
+  for (int i = 0; i < 40; ++i) text += i % 2 == 0 ? "A=$A$A\n" : "A=\"${A}${A}\"\n";
+  const auto vars = ParseEnv(text);
+  ASSERT_FALSE(vars);
+  EXPECT_EQ(vars.error()->Error(), "expanded value too long");
+
+  // Just under the limit still reads.
+  const auto large = ParseEnv("A=" + std::string((1 << 19) - 1, 'x') + "\nB=$A$A\n");
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->at("B").size(), (std::size_t{1} << 20) - 2);
+}
+
 }  // namespace
 }  // namespace velto::credentials
