@@ -13,8 +13,8 @@ namespace velto::fuzz {
 inline void Require(bool holds, const char* what,
                     std::source_location where = std::source_location::current()) {
   if (holds) return;
-  std::fprintf(stderr, "invariant broken: %s (%s:%u)\n", what, where.file_name(),
-               static_cast<unsigned>(where.line()));
+  (void)std::fprintf(stderr, "invariant broken: %s (%s:%u)\n", what, where.file_name(),
+                     static_cast<unsigned>(where.line()));
   std::abort();
 }
 
