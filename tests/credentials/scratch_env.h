@@ -5,47 +5,38 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
 namespace velto::credentials::testing_support {
 
 class ScratchEnvTest : public ::testing::Test {
  protected:
-  explicit ScratchEnvTest(std::vector<std::string> names) {
-    for (auto& name : names) {
-      const char* value = std::getenv(name.c_str());
-      saved_.emplace_back(std::move(name),
-                          value ? std::optional<std::string>(value) : std::optional<std::string>());
-    }
-  }
+  explicit ScratchEnvTest(std::vector<std::string> names) : names_(std::move(names)) {}
 
   void SetUp() override {
-    for (const auto& [name, value] : saved_) ::unsetenv(name.c_str());
+    for (const auto& name : names_) {
+      unset_.push_back(std::make_unique<test_support::ScopedEnv>(name, std::nullopt));
+    }
     previous_dir_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "velto-env-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    dir_ = std::make_unique<test_support::TempDir>();
+    std::filesystem::current_path(dir_->path());
   }
 
   void TearDown() override {
     std::filesystem::current_path(previous_dir_);
-    std::filesystem::remove_all(dir_);
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
+    dir_.reset();
+    unset_.clear();
   }
 
   static void WriteFile(const std::string& name, const std::string& text) {
@@ -59,9 +50,10 @@ class ScratchEnvTest : public ::testing::Test {
   }
 
  private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::vector<std::string> names_;
+  std::vector<std::unique_ptr<test_support::ScopedEnv>> unset_;
   std::filesystem::path previous_dir_;
-  std::filesystem::path dir_;
+  std::unique_ptr<test_support::TempDir> dir_;
 };
 
 }  // namespace velto::credentials::testing_support
