@@ -13,31 +13,17 @@
 
 #include "sandbox/sandbox.h"
 #include "tests/e2e/velto_run_fixture.h"
+#include "tests/support/form_escape.h"
 
 namespace velto::e2e {
 namespace {
 
 using sandbox::Reply;
+using test_support::FormEscape;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 constexpr const char* kInjected = "X-Injected";
-
-// The form escaping of the service: letters, digits and -._~ kept, a space as "+", the rest %XX.
-std::string FormEscaped(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else if (c == ' ') {
-      out.push_back('+');
-    } else {
-      out += {'%', kHex[c >> 4], kHex[c & 15]};
-    }
-  }
-  return out;
-}
 
 class HostileTest : public VeltoRunTest {
  protected:
@@ -164,9 +150,9 @@ TEST_F(HostileTest, AHostileCsrfTokenTravelsEscapedInTheFormOnly) {
     EXPECT_THAT(run.std_out, HasSubstr("Found CSRF token: " + token.substr(0, 10) + "...\n"));
     const sandbox::Recorded* post = Post();
     ASSERT_NE(post, nullptr);
-    EXPECT_EQ(post->body, "_csrf=" + FormEscaped(token) +
-                              "&embed=true&password=" + FormEscaped(account.password) +
-                              "&username=" + FormEscaped(account.email));
+    EXPECT_EQ(post->body, "_csrf=" + FormEscape(token) +
+                              "&embed=true&password=" + FormEscape(account.password) +
+                              "&username=" + FormEscape(account.email));
     ExpectOnlyTheSandboxsHosts();
   }
 }
@@ -266,8 +252,8 @@ TEST_F(HostileCredentialsTest, SignInAndTravelOnlyFormEscaped) {
   EXPECT_EQ(Session(), SessionText("Bearer " + sandbox().IssuedAccessTokens().back()));
   const sandbox::Recorded* post = Post();
   ASSERT_NE(post, nullptr);
-  EXPECT_THAT(post->body, HasSubstr("&password=" + FormEscaped(account.password) +
-                                    "&username=" + FormEscaped(account.email)));
+  EXPECT_THAT(post->body, HasSubstr("&password=" + FormEscape(account.password) +
+                                    "&username=" + FormEscape(account.email)));
   EXPECT_THAT(post->body, HasSubstr("p%0D%0AX-Injected%3A+1%09%1B%5B0m%22%27%5C+%24HOME"));
   ExpectOnlyTheSandboxsHosts();
   EXPECT_TRUE(sandbox().Failures().empty());

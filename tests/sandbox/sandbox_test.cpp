@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "sandbox/sandbox.h"
+#include "tests/support/form_escape.h"
 #include "tests/support/sandbox_fixture.h"
 
 namespace velto::sandbox {
 namespace {
 
+using test_support::FormEscape;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -101,23 +103,6 @@ class Curl {
   CURL* handle_;
 };
 
-// The signing rules, written out here on their own: keep A-Z a-z 0-9 - . _ ~, a space as "+",
-// every other byte %XX.
-std::string Enc(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else if (c == ' ') {
-      out.push_back('+');
-    } else {
-      out += {'%', kHex[c >> 4], kHex[c & 15]};
-    }
-  }
-  return out;
-}
-
 std::string Base64(const unsigned char* bytes, int size) {
   std::string out(std::size_t{4} * ((size + 2) / 3), '\0');
   EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, size);
@@ -140,10 +125,10 @@ std::string OAuthHeader(const std::string& method, const std::string& base_url,
   params.insert(oauth.begin(), oauth.end());
   std::string joined;
   for (const auto& [key, value] : params) {
-    joined += (joined.empty() ? "" : "&") + Enc(key) + "=" + Enc(value);
+    joined += (joined.empty() ? "" : "&") + FormEscape(key) + "=" + FormEscape(value);
   }
-  const std::string base = method + "&" + Enc(base_url) + "&" + Enc(joined);
-  const std::string key = Enc(config.consumer_secret) + "&" + Enc(token_secret);
+  const std::string base = method + "&" + FormEscape(base_url) + "&" + FormEscape(joined);
+  const std::string key = FormEscape(config.consumer_secret) + "&" + FormEscape(token_secret);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
@@ -151,7 +136,7 @@ std::string OAuthHeader(const std::string& method, const std::string& base_url,
   oauth["oauth_signature"] = Base64(digest, static_cast<int>(length));
   std::string header = "OAuth ";
   for (const auto& [name, value] : oauth) {
-    header += (header.size() > 6 ? ", " : "") + Enc(name) + "=\"" + Enc(value) + "\"";
+    header += (header.size() > 6 ? ", " : "") + FormEscape(name) + "=\"" + FormEscape(value) + "\"";
   }
   return header;
 }
@@ -166,7 +151,7 @@ std::string Between(const std::string& text, const std::string& before, const st
 class SandboxOverHttps : public test_support::SandboxTest {
  protected:
   std::string SigninQuery() {
-    const std::string embed = Enc(sandbox().URL("sso", "/sso/embed"));
+    const std::string embed = FormEscape(sandbox().URL("sso", "/sso/embed"));
     return "embedWidget=true&gauthHost=" + embed + "&id=gauth-widget" +
            "&redirectAfterAccountCreationUrl=" + embed + "&redirectAfterAccountLoginUrl=" + embed +
            "&service=" + embed + "&source=" + embed;
@@ -183,8 +168,8 @@ class SandboxOverHttps : public test_support::SandboxTest {
             "Content-Type: application/x-www-form-urlencoded"};
   }
   std::string LoginForm(const std::string& csrf, const std::string& password) {
-    return "_csrf=" + csrf + "&embed=true&password=" + Enc(password) +
-           "&username=" + Enc(sandbox().config().account.email);
+    return "_csrf=" + csrf + "&embed=true&password=" + FormEscape(password) +
+           "&username=" + FormEscape(sandbox().config().account.email);
   }
   // Walks the sign-in page and form; returns the ticket from the success page.
   std::string SignIn(Curl& curl) {
@@ -194,9 +179,10 @@ class SandboxOverHttps : public test_support::SandboxTest {
     return Between(done.body, "embed?ticket=", "\"");
   }
   std::string PreauthorizedURL(const std::string& ticket) {
-    return sandbox().URL("connectapi", "/oauth-service/oauth/preauthorized?ticket=" + ticket +
-                                           "&login-url=" + Enc(sandbox().URL("sso", "/sso/embed")) +
-                                           "&accepts-mfa-tokens=true");
+    return sandbox().URL("connectapi",
+                         "/oauth-service/oauth/preauthorized?ticket=" + ticket +
+                             "&login-url=" + FormEscape(sandbox().URL("sso", "/sso/embed")) +
+                             "&accepts-mfa-tokens=true");
   }
   std::string PreauthorizedHeader(const std::string& ticket) {
     return "Authorization: " +
@@ -343,10 +329,10 @@ TEST_F(SandboxOverHttps, SignInPostIsRefusedUnlessEveryPartIsRight) {
 
 TEST_F(SandboxOverHttps, SsoPagesSetCookiesAndCookiesSentBackAreRecorded) {
   Curl curl(sandbox().CAFile());
-  const Response embed =
-      curl.Get(sandbox().URL("sso", "/sso/embed?embedWidget=true&gauthHost=" +
-                                        Enc(sandbox().URL("sso", "/sso")) + "&id=gauth-widget"),
-               {std::string("User-Agent: ") + kBrowser, "Cookie: SESSION=back"});
+  const Response embed = curl.Get(
+      sandbox().URL("sso", "/sso/embed?embedWidget=true&gauthHost=" +
+                               FormEscape(sandbox().URL("sso", "/sso")) + "&id=gauth-widget"),
+      {std::string("User-Agent: ") + kBrowser, "Cookie: SESSION=back"});
   EXPECT_EQ(embed.status, 200) << embed.body;
   ASSERT_EQ(embed.set_cookies.size(), 2u);
   EXPECT_THAT(embed.set_cookies[0], StartsWith("SESSION="));
