@@ -1,29 +1,82 @@
-# Installing and packaging: `cmake --install` puts velto in bin and its manual page in
-# share/man/man1; `cpack -G DEB` in the build directory makes velto_<version>_<arch>.deb from
-# the same install rules (scripts/check-package builds and checks it).
+# Installing and packaging: `cmake --install` puts velto in bin, its gzipped manual page in
+# share/man/man1 and the copyright file and changelog in share/doc/velto; `cpack -G DEB` in the
+# build directory makes velto_<version>_<arch>.deb from the same install rules
+# (scripts/check-package builds it from a Release or RelWithDebInfo build and checks it).
 include(GNUInstallDirs)
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/velto.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(VELTO_CONTACT "Velto developers <velto-devel@velto.invalid>")
+set(doc_out ${PROJECT_BINARY_DIR}/doc)
+
+# The manual page and the changelog, gzipped as Debian wants them: at the highest level and
+# without a time stamp, so that the same text always gives the same bytes.
+function(velto_gzipped name source)
+  add_custom_command(
+    OUTPUT ${doc_out}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${doc_out}/${name}
+    COMMAND gzip -9nf ${doc_out}/${name}
+    DEPENDS ${source}
+    VERBATIM)
+endfunction()
+velto_gzipped(velto.1 ${PROJECT_SOURCE_DIR}/docs/velto.1)
+velto_gzipped(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+add_custom_target(velto_docs ALL DEPENDS ${doc_out}/velto.1.gz ${doc_out}/changelog.gz)
+
+# The machine-readable copyright file carries LICENSE: its notice, then its text indented by one
+# blank, with "." for an empty line.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" notice "${license}")
+set(VELTO_COPYRIGHT "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^.*\n\n(Permission )" "\\1" license "${license}")
+string(STRIP "${license}" license)
+string(REPLACE "\n\n" "\n.\n" license "${license}")
+string(REPLACE "\n" "\n " VELTO_LICENSE_TEXT " ${license}")
+configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${doc_out}/copyright @ONLY)
+
+install(FILES ${doc_out}/velto.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${doc_out}/copyright ${doc_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A stripped install (cpack, `cmake --install --strip`) also drops the compiler's notes, as
+# Debian's own strip step does.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/$<TARGET_FILE_NAME:velto>\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velto)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Velto developers")
-set(CPACK_PACKAGE_CONTACT "Velto developers")
+set(CPACK_PACKAGE_CONTACT "${VELTO_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "command-line client that signs in to Garmin Connect and lists recent activities")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Run in a folder with a .env, velto signs in through the service's single-sign-on pages, \
-keeps the session in garmin_session.json and prints the five most recent activities.")
+    "command-line client that lists recent Garmin Connect activities")
+# Short lines: CPack keeps each line as it stands, and an empty one becomes " .".
+set(CPACK_PACKAGE_DESCRIPTION "\
+Velto signs in to the Garmin Connect fitness service through its
+single-sign-on pages, trades the service ticket for OAuth tokens, keeps
+the session in garmin_session.json in the working directory and prints
+the five most recent activities: name, type, date, distance and duration.
+
+It needs a Garmin Connect account, whose e-mail and password it reads
+from a .env file, and the service's OAuth consumer credentials: either
+the key and secret themselves or the https address of a document that
+supplies them. Accounts that ask for a second factor (MFA) cannot sign
+in yet.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velto developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELTO_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The runtime dependencies come from the libraries the binary links (dpkg-shlibdeps).
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Depends comes from dpkg-shlibdeps, run by cmake/DebianDepends.cmake rather than by CPack: the
+# libcurl minimum is a handle option, not a symbol, so only a build dependency can raise it.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/DebianDepends.cmake)
+get_target_property(velto_dir velto RUNTIME_OUTPUT_DIRECTORY)
+set(CPACK_VELTO_BINARY ${velto_dir}/velto)
+set(CPACK_VELTO_BUILD_DEPENDS "libcurl4-openssl-dev (>= ${VELTO_LIBCURL_MIN})")
 # TLS verification needs a trust store unless SSL_CERT_FILE or SSL_CERT_DIR names one.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
 

@@ -1,0 +1,29 @@
+# CPack reads this before it builds a package. For the .deb it sets Depends to what
+# dpkg-shlibdeps finds for the built velto, as a Debian package build would: beside the
+# libraries' symbols, it reads the build dependencies of a debian/control, so that a minimum
+# version given there (CPACK_VELTO_BUILD_DEPENDS) carries into the runtime dependency.
+# CPack's own dpkg-shlibdeps run cannot do that: its debian/control is empty.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+if(NOT EXISTS "${CPACK_VELTO_BINARY}")
+  message(FATAL_ERROR "DebianDepends: ${CPACK_VELTO_BINARY} is not built")
+endif()
+
+set(work "${CPACK_PACKAGE_DIRECTORY}/shlibdeps")
+file(REMOVE_RECURSE "${work}")
+file(WRITE "${work}/debian/control"
+     "Source: velto\nBuild-Depends: ${CPACK_VELTO_BUILD_DEPENDS}\n\n"
+     "Package: velto\nArchitecture: any\n")
+execute_process(
+  COMMAND dpkg-shlibdeps -O "${CPACK_VELTO_BINARY}"
+  WORKING_DIRECTORY "${work}"
+  OUTPUT_VARIABLE substvars
+  ERROR_VARIABLE complaints
+  RESULT_VARIABLE status
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+file(REMOVE_RECURSE "${work}")
+if(NOT status EQUAL 0 OR NOT substvars MATCHES "^shlibs:Depends=(.+)$")
+  message(FATAL_ERROR "DebianDepends: dpkg-shlibdeps failed (${status}):\n${complaints}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
