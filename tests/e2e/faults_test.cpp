@@ -162,6 +162,7 @@ TEST_F(FaultsTest, ABrokenBodyThatIsNeverLookedAtDoesNotEndTheRun) {
   } cases[] = {
       {"embed page cut", {"sso", "/sso/embed", Cut(200, "<html>embedded</html>", 6)}},
       {"embed error page unfinished", {"sso", "/sso/embed", Unfinished(500, "<html>", 3)}},
+      {"embed page over the sign-in limit", {"sso", "/sso/embed", Reply{.status = 429}}},
       {"consumer document cut", {"", "/oauth_consumer.json", Cut(200, R"({"consumer_key")", 3)}},
   };
   for (const auto& c : cases) {
@@ -358,6 +359,41 @@ TEST_F(FaultsTest, ACertificateThatIsNotTrustedOrNamesAnotherHostIsRefused) {
   const auto& fallback = Velto(env);
   EXPECT_EQ(fallback.exit_status, 0) << fallback.std_err;
   EXPECT_TRUE(stranger.Requests().empty());
+}
+
+// Past the service's sign-in limit every host answers 429. The SSO pages are judged by what
+// they hold, so there the limit shows as a missing form token or the refusal page's title; the
+// token requests name the status.
+TEST_F(FaultsTest, TheSignInLimitEndsTheRunWithTheLineOfTheStepItMet) {
+  WriteEnv();
+  const std::string failed = "Login failed: authentication error: SSO login failed: ";
+  const Reply page{.status = 429, .body = "<html><title>Too Many Requests</title></html>"};
+  const Reply token{.status = 429, .body = "rate limited"};
+  const struct {
+    const char* name;
+    std::vector<Scripted> scripts;
+    std::string message;
+  } cases[] = {
+      {"sign-in page", {{"sso", "/sso/signin", page}}, failed + "failed to find CSRF token"},
+      {"answer to the credentials",
+       {{"sso", "/sso/signin", Reply{.body = R"(<input name="_csrf" value="t"/>)"}},
+        {"sso", "/sso/signin", page}},
+       failed + "login failed, unexpected title: Too Many Requests"},
+      {"OAuth1 token",
+       {{"connectapi", kPreauthorizedPath, token}},
+       failed + "failed to get OAuth1 token: OAuth1 request failed with status 429: rate limited"},
+      {"OAuth2 token",
+       {{"connectapi", kExchangePath, token}},
+       failed + "failed to exchange for OAuth2 token: OAuth2 exchange failed with status 429: rate "
+                "limited"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arrange(c.scripts);
+    const auto& run = Velto();
+    ExpectFatal(run, c.message);
+    EXPECT_EQ(Session(), std::nullopt);
+  }
 }
 
 // The one test that waits out a real deadline: 30 seconds for the activity request.
