@@ -25,9 +25,11 @@ add_custom_target(velto_docs ALL DEPENDS ${doc_out}/velto.1.gz ${doc_out}/change
 # blank, with "." for an empty line.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
-string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" notice "${license}")
+if(NOT license MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(Permission .*)$")
+  message(FATAL_ERROR "LICENSE has no \"Copyright (c) ...\" line before its text")
+endif()
 set(VELTO_COPYRIGHT "${CMAKE_MATCH_1}")
-string(REGEX REPLACE "^.*\n\n(Permission )" "\\1" license "${license}")
+set(license "${CMAKE_MATCH_2}")
 string(STRIP "${license}" license)
 string(REPLACE "\n\n" "\n.\n" license "${license}")
 string(REPLACE "\n" "\n " VELTO_LICENSE_TEXT " ${license}")
