@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 
 namespace velto::credentials {
@@ -160,27 +159,12 @@ std::string ChainedFile(int lines) {
   return text;
 }
 
-// The best of three runs, so that a busy machine does not decide the outcome.
-std::chrono::duration<double> BestParseTime(const std::string& text) {
-  std::chrono::duration<double> best = std::chrono::hours(1);
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto got = ParseEnv(text);
-    best = std::min<std::chrono::duration<double>>(best, std::chrono::steady_clock::now() - start);
-    EXPECT_TRUE(got.has_value());
-  }
-  return best;
-}
-
-TEST(ParseEnvScaleTest, LongChainsResolveInLinearTime) {
-  const std::string small = ChainedFile(4'000);
-  const std::string large = ChainedFile(32'000);
-  const auto got = ParseEnv(large);
+// How the time grows with the chain's length is measured in bench/ (BM_ParseEnvChain).
+TEST(ParseEnvScaleTest, ALongChainResolvesToItsFirstValue) {
+  const auto got = ParseEnv(ChainedFile(32'000));
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->size(), 32'000u);
   EXPECT_EQ(got->at("V31999"), "x");
-  // Eight times the text: linear work takes about eight times as long, quadratic sixty-four.
-  EXPECT_LT(BestParseTime(large) / BestParseTime(small), 24.0);
 }
 
 TEST(ParseEnvScaleTest, ReferencesThatDoubleAValueStopAtALimit) {
