@@ -1,12 +1,18 @@
 #include "credentials/env_parser.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
+#include "tests/support/status_matchers.h"
+
 namespace velto::credentials {
 namespace {
+
+using test_support::ErrorTextIs;
+using test_support::IsOk;
 
 struct Case {
   const char* name;
@@ -138,11 +144,10 @@ TEST_P(ParseEnvTest, GivesValuesOrTheFirstError) {
   const Case& c = GetParam();
   const auto got = ParseEnv(c.input);
   if (c.error.empty()) {
-    ASSERT_TRUE(got.has_value()) << got.error()->Error();
+    ASSERT_THAT(got, IsOk());
     EXPECT_EQ(*got, c.want);
   } else {
-    ASSERT_FALSE(got.has_value()) << "parsed " << got->size() << " variables";
-    EXPECT_EQ(got.error()->Error(), c.error);
+    EXPECT_THAT(got, ErrorTextIs(c.error));
   }
 }
 
@@ -171,9 +176,7 @@ TEST(ParseEnvScaleTest, ReferencesThatDoubleAValueStopAtALimit) {
   // Each line doubles A: 40 lines would ask for a terabyte.
   std::string text = "A=x\n";
   for (int i = 0; i < 40; ++i) text += i % 2 == 0 ? "A=$A$A\n" : "A=\"${A}${A}\"\n";
-  const auto vars = ParseEnv(text);
-  ASSERT_FALSE(vars);
-  EXPECT_EQ(vars.error()->Error(), "expanded value too long");
+  EXPECT_THAT(ParseEnv(text), ErrorTextIs("expanded value too long"));
 
   // Just under the limit still reads.
   const auto large = ParseEnv("A=" + std::string((1 << 19) - 1, 'x') + "\nB=$A$A\n");
