@@ -41,4 +41,12 @@ EnvText MakeEnvText(int lines) {
   return env;
 }
 
+EnvText MakeChainedEnvText(int lines) {
+  EnvText env{"LINK_0=end\n", 1};
+  for (int n = 1; n < lines; ++n, ++env.keys) {
+    env.text += "LINK_" + std::to_string(n) + "=\"$LINK_" + std::to_string(n - 1) + "\" # link\n";
+  }
+  return env;
+}
+
 }  // namespace velto::bench

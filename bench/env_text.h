@@ -17,4 +17,8 @@ struct EnvText {
 
 EnvText MakeEnvText(int lines);
 
+// A chain: each line's value is a reference to the line before it, so resolving the last one
+// reaches back through every line. Linear resolution keeps the time per line flat.
+EnvText MakeChainedEnvText(int lines);
+
 }  // namespace velto::bench

@@ -91,6 +91,14 @@ void AddEnvRows(const std::map<std::string, Measured>& all, std::vector<Row>& ro
                       Fixed(per_line_ns[0], 0) + " / " + Fixed(per_line_ns[1], 0) + " / " +
                       Fixed(per_line_ns[2], 0) + " ns per line)",
                   "linear: time per line within 2x", spread <= 2});
+
+  const double chain_small = Median(all.at("BM_ParseEnvChain/4000").seconds);
+  const double chain_large = Median(all.at("BM_ParseEnvChain/32000").seconds);
+  const double growth = chain_large / chain_small;
+  rows.push_back({"4", ".env chain of 4k / 32k references",
+                  Fixed(chain_small * 1e3, 2) + " / " + Fixed(chain_large * 1e3, 2) + " ms (" +
+                      Fixed(growth, 1) + " x for 8 x the lines)",
+                  "linear: under 16 x (quadratic: 64 x)", growth < 16});
 }
 
 }  // namespace
@@ -105,8 +113,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   const auto& all = collector.measured();
-  const char* needed[] = {"BM_DecodeInPieces", "BM_DecodeWhole", "BM_ParseEnv/1000",
-                          "BM_ParseEnv/10000", "BM_ParseEnv/100000"};
+  const char* needed[] = {"BM_DecodeInPieces",     "BM_DecodeWhole",     "BM_ParseEnv/1000",
+                          "BM_ParseEnv/10000",     "BM_ParseEnv/100000", "BM_ParseEnvChain/4000",
+                          "BM_ParseEnvChain/32000"};
   for (const char* name : needed) {
     const auto found = all.find(name);
     if (found == all.end() || !found->second.error.empty() || found->second.seconds.empty()) {

@@ -131,7 +131,8 @@ std::string CreateOAuth1AuthorizationHeaderWith(
     std::string_view token_secret, std::string_view nonce, std::string_view timestamp) {
   const std::optional<std::string> base_url = SignatureBaseURL(request_url);
   if (!base_url) {
-    return "";
+    // Callers sign only URLs they built and parsed; an unsigned request must not go out.
+    platform::log::Fatal("failed to sign request: the request URL does not parse");
   }
   Params protocol = ProtocolParams(consumer_key, token, nonce, timestamp);
   Params signed_params = protocol;

@@ -39,7 +39,8 @@ std::string SignRequest(std::string_view consumer_secret, std::string_view token
 // fresh timestamp, the token when not empty, version) as enc(name)="enc(value)" entries,
 // sorted and joined by ", ". `params` (query or form fields) are signed but never written
 // into the header; one named like a protocol parameter changes only what is signed.
-// Returns empty text when `request_url` does not parse (callers pass only URLs they built).
+// Ends the process with a fatal line when `request_url` does not parse (callers pass only URLs
+// they built), so that no request ever leaves with an empty or unsigned Authorization.
 std::string CreateOAuth1AuthorizationHeader(std::string_view method, std::string_view request_url,
                                             const std::map<std::string, std::string>& params,
                                             std::string_view consumer_key,

@@ -36,6 +36,7 @@ TEST_F(ApiRequestsTest, ActivitiesAskForTheLimitThenStartAndCarryTheStoredAuthor
     std::size_t count;
   } cases[] = {{5, "limit=5&start=0", 5}, {0, "limit=10&start=0", 7}, {-3, "limit=10&start=0", 7}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
     sandbox().ClearRequests();
     auto activities = client().GetActivities(c.limit);
     ASSERT_TRUE(activities) << activities.error()->Error();
@@ -76,9 +77,10 @@ TEST_F(ApiRequestsTest, EveryStatusButTwoHundredIsARefusalWithItsBody) {
                {401, "", "HTTP error (401): "},
                {500, "{\"oops\":1}", "HTTP error (500): {\"oops\":1}"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
     sandbox().Script("connectapi", kActivities, Reply{c.status, c.body, {}}, 1);
     auto activities = client().GetActivities(5);
-    ASSERT_FALSE(activities) << c.status;
+    ASSERT_FALSE(activities);
     EXPECT_EQ(activities.error()->Error(), c.text);
     const auto* api = errors::As<errors::APIError>(activities.error());
     ASSERT_NE(api, nullptr);
@@ -88,7 +90,9 @@ TEST_F(ApiRequestsTest, EveryStatusButTwoHundredIsARefusalWithItsBody) {
   sandbox().Script("connectapi", kProfile, Reply{403, "no", {}}, 1);
   auto profile = client().GetUserProfile();
   ASSERT_FALSE(profile);
-  EXPECT_EQ(errors::As<errors::APIError>(profile.error())->Message, "Profile request failed");
+  const auto* api = errors::As<errors::APIError>(profile.error());
+  ASSERT_NE(api, nullptr);
+  EXPECT_EQ(api->Message, "Profile request failed");
 }
 
 TEST_F(ApiRequestsTest, TwoHundredBodiesAreDecodedByTheReadingRules) {
@@ -105,11 +109,12 @@ TEST_F(ApiRequestsTest, TwoHundredBodiesAreDecodedByTheReadingRules) {
       {"[{\"activityId\":1.5}]", false, 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
     sandbox().Script("connectapi", kActivities, Reply{200, c.body, {}}, 1);
     auto activities = client().GetActivities(5);
-    ASSERT_EQ(activities.has_value(), c.ok) << c.body;
+    ASSERT_EQ(activities.has_value(), c.ok);
     if (c.ok) {
-      EXPECT_EQ(activities->size(), c.count) << c.body;
+      EXPECT_EQ(activities->size(), c.count);
     } else {
       EXPECT_THAT(activities.error()->Error(),
                   StartsWith("I/O error: Failed to parse activities: "));
@@ -149,7 +154,9 @@ TEST_F(ApiRequestsTest, NineRedirectsPassAndTheTenthFailsTheTransport) {
   // The transport form: no status, no body, the refusal (itself "HTTP error (0): ") as cause.
   EXPECT_THAT(ten.error()->Error(), StartsWith("HTTP error (0): : GET \"https://connectapi."));
   EXPECT_THAT(ten.error()->Error(), ::testing::EndsWith(": HTTP error (0): "));
-  EXPECT_EQ(errors::As<errors::APIError>(ten.error())->Message, "Failed to get activities");
+  const auto* api = errors::As<errors::APIError>(ten.error());
+  ASSERT_NE(api, nullptr);
+  EXPECT_EQ(api->Message, "Failed to get activities");
 }
 
 TEST_F(ApiRequestsTest, ACookieSetByOneResponseTravelsOnTheNext) {
@@ -165,11 +172,13 @@ TEST_F(ApiRequestsTest, ACookieSetByOneResponseTravelsOnTheNext) {
 TEST_F(ApiRequestsTest, ADomainThatWouldMoveTheRequestElsewhereIsNotSent) {
   for (const char* domain :
        {"evil.example@localhost", "localhost/x", "localhost#x", "local host"}) {
+    SCOPED_TRACE(domain);
     client().Domain = domain;
     auto activities = client().GetActivities(5);
-    ASSERT_FALSE(activities) << domain;
-    EXPECT_EQ(errors::As<errors::APIError>(activities.error())->Message,
-              "Failed to create activities request");
+    ASSERT_FALSE(activities);
+    const auto* api = errors::As<errors::APIError>(activities.error());
+    ASSERT_NE(api, nullptr);
+    EXPECT_EQ(api->Message, "Failed to create activities request");
   }
   EXPECT_TRUE(sandbox().Requests().empty());
 }

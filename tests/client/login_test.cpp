@@ -57,7 +57,7 @@ TEST_F(LoginTest, ADomainWithSchemeAndPathSignsInAtItsHost) {
               HasSubstr("authentication error: Failed to get user profile after login: "));
 }
 
-TEST_F(LoginTest, FailuresLeaveTheFieldsTheirTableSays) {
+TEST_F(LoginTest, AFailedSignInLeavesTheFieldsItHadNotReached) {
   {
     sandbox().SetSso({.omit_csrf = true});
     auto client = Fresh();

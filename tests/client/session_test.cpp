@@ -111,26 +111,34 @@ TEST_F(SessionTest, ALinkedSessionFileStaysALink) {
 TEST_F(SessionTest, LoadingFollowsTheReadingRulesAndFailsWithoutChangingTheClient) {
   const struct {
     const char* text;
-    const char* error;  // null: loads
+    const char* error;  // null: loads, giving the three fields below
+    const char* domain = "";
+    const char* username = "";
+    const char* auth_token = "";
   } cases[] = {
-      {R"({"DOMAIN":"x","Username":"y","auth_token":"z","extra":[1,{"a":2}]})", nullptr},
-      {"{}", nullptr},
-      {"null", nullptr},
+      {R"({"DOMAIN":"x","Username":"y","auth_token":"z","extra":[1,{"a":2}]})", nullptr, "x", "y",
+       "z"},
+      {"{}", nullptr, "", "", ""},
+      {"null", nullptr, "", "", ""},
       {"[]", "I/O error: Failed to unmarshal session: "},
       {R"({"domain":"x"} {})", "I/O error: Failed to unmarshal session: "},
       {R"({"domain":5})", "I/O error: Failed to unmarshal session: "},
       {R"({"domain":"x")", "I/O error: Failed to unmarshal session: "},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
     std::ofstream(file_, std::ios::binary | std::ios::trunc) << c.text;
     auto client = SignedIn("before", "before", "before");
     auto loaded = client->LoadSession(file_);
     if (c.error == nullptr) {
-      ASSERT_TRUE(loaded) << c.text << ": " << loaded.error()->Error();
+      ASSERT_TRUE(loaded) << loaded.error()->Error();
+      EXPECT_EQ(client->Domain, c.domain);
+      EXPECT_EQ(client->Username, c.username);
+      EXPECT_EQ(client->AuthToken, c.auth_token);
     } else {
-      ASSERT_FALSE(loaded) << c.text;
-      EXPECT_THAT(loaded.error()->Error(), StartsWith(c.error)) << c.text;
-      EXPECT_EQ(client->Domain, "before") << c.text;
+      ASSERT_FALSE(loaded);
+      EXPECT_THAT(loaded.error()->Error(), StartsWith(c.error));
+      EXPECT_EQ(client->Domain, "before");
     }
   }
   auto client = SignedIn("before", "u", "t");

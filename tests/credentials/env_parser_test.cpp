@@ -1,13 +1,18 @@
 #include "credentials/env_parser.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
+
+#include "tests/support/status_matchers.h"
 
 namespace velto::credentials {
 namespace {
+
+using test_support::ErrorTextIs;
+using test_support::IsOk;
 
 struct Case {
   const char* name;
@@ -139,11 +144,10 @@ TEST_P(ParseEnvTest, GivesValuesOrTheFirstError) {
   const Case& c = GetParam();
   const auto got = ParseEnv(c.input);
   if (c.error.empty()) {
-    ASSERT_TRUE(got.has_value()) << got.error()->Error();
+    ASSERT_THAT(got, IsOk());
     EXPECT_EQ(*got, c.want);
   } else {
-    ASSERT_FALSE(got.has_value()) << "parsed " << got->size() << " variables";
-    EXPECT_EQ(got.error()->Error(), c.error);
+    EXPECT_THAT(got, ErrorTextIs(c.error));
   }
 }
 
@@ -160,36 +164,19 @@ std::string ChainedFile(int lines) {
   return text;
 }
 
-// The best of three runs, so that a busy machine does not decide the outcome.
-std::chrono::duration<double> BestParseTime(const std::string& text) {
-  std::chrono::duration<double> best = std::chrono::hours(1);
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto got = ParseEnv(text);
-    best = std::min<std::chrono::duration<double>>(best, std::chrono::steady_clock::now() - start);
-    EXPECT_TRUE(got.has_value());
-  }
-  return best;
-}
-
-TEST(ParseEnvScaleTest, LongChainsResolveInLinearTime) {
-  const std::string small = ChainedFile(4'000);
-  const std::string large = ChainedFile(32'000);
-  const auto got = ParseEnv(large);
+// How the time grows with the chain's length is measured in bench/ (BM_ParseEnvChain).
+TEST(ParseEnvScaleTest, ALongChainResolvesToItsFirstValue) {
+  const auto got = ParseEnv(ChainedFile(32'000));
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->size(), 32'000u);
   EXPECT_EQ(got->at("V31999"), "x");
-  // Eight times the text: linear work takes about eight times as long, quadratic sixty-four.
-  EXPECT_LT(BestParseTime(large) / BestParseTime(small), 24.0);
 }
 
 TEST(ParseEnvScaleTest, ReferencesThatDoubleAValueStopAtALimit) {
   // Each line doubles A: 40 lines would ask for a terabyte.
   std::string text = "A=x\n";
   for (int i = 0; i < 40; ++i) text += i % 2 == 0 ? "A=$A$A\n" : "A=\"${A}${A}\"\n";
-  const auto vars = ParseEnv(text);
-  ASSERT_FALSE(vars);
-  EXPECT_EQ(vars.error()->Error(), "expanded value too long");
+  EXPECT_THAT(ParseEnv(text), ErrorTextIs("expanded value too long"));
 
   // Just under the limit still reads.
   const auto large = ParseEnv("A=" + std::string((1 << 19) - 1, 'x') + "\nB=$A$A\n");

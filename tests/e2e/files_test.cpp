@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -174,6 +176,10 @@ TEST_F(FilesTest, ANewSessionFileIsReadableByItsOwnerOnlyWhateverTheUmask) {
 TEST_F(FilesTest, TwoRunsSavingAtOnceLeaveOneWholeSession) {
   WriteEnv();
   const std::vector<std::string> env = {"SSL_CERT_FILE=" + sandbox().CAFile()};
+  // A slow service keeps both sign-ins in flight together, so that their saves meet. On a busy
+  // machine one run may still start after the other has saved; it then reuses that session.
+  sandbox().SetDelay(std::chrono::milliseconds(20));
+  int rounds_both_signed_in = 0;
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     fs::remove(dir_.File(kSessionFile));
@@ -190,15 +196,19 @@ TEST_F(FilesTest, TwoRunsSavingAtOnceLeaveOneWholeSession) {
                                          "Duration: 1h0m0s\n\n"));
     }
     const auto tokens = sandbox().IssuedAccessTokens();
-    ASSERT_EQ(tokens.size(), issued + 2);
+    ASSERT_GE(tokens.size(), issued + 1);
+    ASSERT_LE(tokens.size(), issued + 2);
+    if (tokens.size() == issued + 2) ++rounds_both_signed_in;
     const std::optional<std::string> saved = Session();
-    EXPECT_TRUE(saved == SessionText("Bearer " + tokens[issued]) ||
-                saved == SessionText("Bearer " + tokens[issued + 1]))
-        << saved.value_or("(none)");
+    const bool whole = std::any_of(
+        tokens.begin() + static_cast<std::ptrdiff_t>(issued), tokens.end(),
+        [&](const std::string& token) { return saved == SessionText("Bearer " + token); });
+    EXPECT_TRUE(whole) << saved.value_or("(none)");
     EXPECT_EQ(Names(dir_.path()), (std::set<std::string>{".env", kSessionFile}));
     KeepRun(std::move(first));
     KeepRun(std::move(second));
   }
+  EXPECT_GT(rounds_both_signed_in, 0) << "the two runs never signed in at the same time";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "oauth/exchange.h"
 #include "oauth/oauth1_token.h"
 #include "sandbox/sandbox.h"
+#include "tests/support/form_escape.h"
 #include "tests/support/signin_fixture.h"
 
 namespace velto::oauth {
@@ -53,9 +54,9 @@ TEST_F(TokensTest, ThePreauthorizedRequestCarriesItsQueryInOrderAndAHeaderWithou
   const std::string ticket = ObtainTicket();
   ASSERT_TRUE(GetOAuth1Token(sandbox().Domain(), ticket));
   const auto sent = sandbox().RequestsTo("connectapi", kPreauthorized).back();
-  EXPECT_EQ(sent.query, "ticket=" + ticket + "&login-url=https%3A%2F%2Fsso." +
-                            sandbox().Domain().replace(9, 1, "%3A") +
-                            "%2Fsso%2Fembed&accepts-mfa-tokens=true");
+  EXPECT_EQ(sent.query, "ticket=" + ticket + "&login-url=" +
+                            test_support::FormEscape(sandbox().URL("sso", "/sso/embed")) +
+                            "&accepts-mfa-tokens=true");
   const auto header = sent.Header("Authorization").value_or("");
   EXPECT_THAT(header, StartsWith("OAuth oauth_consumer_key=\""));
   EXPECT_THAT(header, ::testing::Not(HasSubstr("oauth_token=")));

@@ -5,6 +5,7 @@
 
 #include "sandbox/sandbox.h"
 #include "sso/client.h"
+#include "tests/support/form_escape.h"
 #include "tests/support/signin_fixture.h"
 
 namespace velto::sso {
@@ -63,7 +64,7 @@ TEST_F(SsoLoginTest, SignsInWithExactlyTheThreePageRequestsAndPrintsItsProgress)
 
   const auto pages = sandbox().RequestsTo("sso");
   ASSERT_EQ(pages.size(), 3u);
-  const std::string sso = "https%3A%2F%2Fsso." + sandbox().Domain().replace(9, 1, "%3A") + "%2Fsso";
+  const std::string sso = test_support::FormEscape(sandbox().URL("sso", "/sso"));
   const std::string embed_url =
       sandbox().URL("sso", "/sso/embed?embedWidget=true&gauthHost=" + sso + "&id=gauth-widget");
   const std::string signin_url = sandbox().URL(

@@ -116,9 +116,11 @@ TEST(OAuth1SigningTest, BaseURLs) {
   }
 }
 
-TEST(OAuth1SigningTest, UnparsableURLGivesEmptyHeader) {
+TEST(OAuth1SigningTest, AnUnparsableURLIsNeverSignedAndEndsTheProcess) {
   EXPECT_EQ(detail::SignatureBaseURL("no scheme here"), std::nullopt);
-  EXPECT_EQ(CreateOAuth1AuthorizationHeader("GET", "https://h/a b", {}, "ck", "cs", "", ""), "");
+  EXPECT_EXIT(CreateOAuth1AuthorizationHeader("GET", "https://h/a b", {}, "ck", "cs", "", ""),
+              ::testing::ExitedWithCode(1),
+              "^[0-9/]+ [0-9:]+ failed to sign request: the request URL does not parse\n$");
 }
 
 TEST(OAuth1SigningTest, SigningKeys) {
