@@ -19,8 +19,8 @@ errors::Error SetChecked(CURL* easy, CURLoption option, const char* name, const 
 
 // Sets the guards every exchange of a handle keeps: http and https only, also for redirects;
 // libcurl's own redirect following off (Client follows them by its rules); peer and host
-// verification on; a proxy's CONNECT reply withheld from the header callback. The first
-// refusal is returned.
+// verification on, of the server and of an https proxy; a proxy's CONNECT reply withheld
+// from the header callback. The first refusal is returned.
 errors::Error SetGuards(CURL* easy);
 
 }  // namespace velto::platform::http
