@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -205,9 +206,17 @@ TEST_F(HostileTest, AHostileTicketNeverLeavesTheApiHostNorAddsAHeader) {
        failed + "OAuth1 request failed with status 400: query keys must be ticket, "
                 "login-url, accepts-mfa-tokens",
        true},
-      // libcurl will not send a request head this large.
-      {big, failed + preauthorized + "Out of memory", false},
+      // Too large a request head to send: N is its size, the URL's and the headers' bytes.
+      {big, failed + preauthorized + "request too large (N bytes)", false},
   };
+  // The preauthorized URL and User-Agent line of the large ticket; the Authorization line adds
+  // a few hundred bytes more.
+  const std::size_t big_head =
+      sandbox().URL("connectapi", kPreauthorizedPath).size() + big.size() +
+      std::string("?ticket=&login-url=&accepts-mfa-tokens=true").size() +
+      FormEscape(sandbox().URL("sso", "/sso/embed")).size() +
+      std::string("User-Agent: com.garmin.android.apps.connectmobile\r\n").size();
+  static const std::regex size(R"(request too large \((\d+) bytes\))");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ticket.substr(0, 30));
     sandbox().ClearRequests();
@@ -216,7 +225,12 @@ TEST_F(HostileTest, AHostileTicketNeverLeavesTheApiHostNorAddsAHeader) {
         "sso", "/sso/signin",
         Reply{.body = "<title>Success</title>\"https://sso/sso/embed?ticket=" + c.ticket + "\""},
         1);
-    const auto& run = Velto();
+    test_support::RunResult run = Velto();
+    if (std::smatch n; std::regex_search(run.std_err, n, size)) {
+      EXPECT_GT(std::stoul(n[1]), big_head);
+      EXPECT_LT(std::stoul(n[1]), big_head + 1000);
+      run.std_err = std::regex_replace(run.std_err, size, "request too large (N bytes)");
+    }
     ExpectFatal(run, c.message);
     EXPECT_THAT(run.std_out, HasSubstr("Found ticket: " + c.ticket.substr(0, 10) + "...\n"));
     const auto sent = sandbox().RequestsTo("connectapi");

@@ -3,8 +3,9 @@
 //
 // Every run is kept, and when the test ends the standard output and standard error of each
 // are searched for the secrets of the run: the password, every access token, OAuth 1.0 token
-// and token secret the sandbox issued, and the value of every cookie it set. So no test of
-// this fixture can let a secret reach the screen unnoticed.
+// and token secret the sandbox issued, the value of every cookie it set, and the password of
+// the proxy address ProxyURL() gives. So no test of this fixture can let a secret reach the
+// screen unnoticed.
 #ifndef VELTO_TESTS_E2E_VELTO_RUN_FIXTURE_H_
 #define VELTO_TESTS_E2E_VELTO_RUN_FIXTURE_H_
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "sandbox/sandbox.h"
+#include "tests/support/connect_proxy.h"
 #include "tests/support/process.h"
 #include "tests/support/signin_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -30,6 +32,9 @@ inline constexpr const char* kActivitiesPath = "/activitylist-service/activities
 inline constexpr const char* kProfilePath = "/userprofile-service/socialProfile";
 inline constexpr const char* kPreauthorizedPath = "/oauth-service/oauth/preauthorized";
 inline constexpr const char* kExchangePath = "/oauth-service/oauth/exchange/user/2.0";
+// The credentials of every proxy address the tests give a run.
+inline constexpr const char* kProxyUser = "velto";
+inline constexpr const char* kProxyPassword = "pr0xy-s3cret";
 
 class VeltoRunTest : public test_support::SignInTest {
  protected:
@@ -50,6 +55,10 @@ class VeltoRunTest : public test_support::SignInTest {
   std::string SessionText(const std::string& auth_token) {
     return "{\n  \"domain\": \"" + sandbox().Domain() +
            "\",\n  \"username\": \"athlete42\",\n  \"auth_token\": \"" + auth_token + "\"\n}";
+  }
+  // The address of `proxy` with the proxy credentials in it.
+  static std::string ProxyURL(const test_support::ConnectProxy& proxy) {
+    return proxy.URL(std::string(kProxyUser) + ":" + kProxyPassword);
   }
   // A session file the sandbox accepts; returns its text.
   std::string WriteSession() {
@@ -75,8 +84,12 @@ class VeltoRunTest : public test_support::SignInTest {
     return runs_.back();
   }
 
-  // A run made otherwise (several at once, say), searched for secrets like the others.
-  void KeepRun(test_support::RunResult run) { runs_.push_back(std::move(run)); }
+  // A run made otherwise (several at once, say), searched for secrets like the others; the
+  // kept copy stays valid for the whole test.
+  const test_support::RunResult& KeepRun(test_support::RunResult run) {
+    runs_.push_back(std::move(run));
+    return runs_.back();
+  }
 
   // A secret of this test besides those the sandbox issued.
   void AddSecret(std::string secret) { secrets_.push_back(std::move(secret)); }
@@ -102,6 +115,7 @@ class VeltoRunTest : public test_support::SignInTest {
   std::vector<std::string> Secrets() {
     std::vector<std::string> secrets = secrets_;
     secrets.push_back(sandbox().config().account.password);
+    secrets.push_back(kProxyPassword);
     for (const auto& token : sandbox().IssuedAccessTokens()) secrets.push_back(token);
     for (const auto& token : sandbox().IssuedOAuth1Tokens()) {
       secrets.push_back(token.token);

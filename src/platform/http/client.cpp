@@ -12,14 +12,16 @@ namespace velto::platform::http {
 
 // The client's own easy handle: it keeps the cookie jar between exchanges. It is prepared
 // once and never reset (resetting and enabling the cookie engine anew leaks in libcurl 7.88).
+// A guard libcurl refused while preparing it fails every exchange.
 struct Client::Handle {
   explicit Handle(bool cookie_jar) : easy(curl_easy_init()) {
-    if (easy != nullptr) PrepareHandle(easy, cookie_jar);
+    if (easy != nullptr) refusal = PrepareHandle(easy, cookie_jar);
   }
   ~Handle() { curl_easy_cleanup(easy); }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
   CURL* easy;
+  errors::Error refusal;
 };
 
 Client::Client(Settings settings) : settings_(std::move(settings)) {
@@ -31,6 +33,9 @@ Client::~Client() = default;
 
 errors::Result<Response> Client::Do(const Request& request, const BodyChooser& choose) {
   if (handle_->easy == nullptr) return errors::Fail(errors::New("http: cannot create a handle"));
+  if (handle_->refusal) {
+    return errors::Fail(errors::New(Describe(request) + ": " + handle_->refusal->Error()));
+  }
   Deadline deadline;
   if (const auto timeout = EffectiveTimeout(settings_.timeout); timeout.count() > 0) {
     deadline = std::chrono::steady_clock::now() + timeout;

@@ -4,7 +4,10 @@
 // body), an optional in-memory cookie jar of its own, and a redirect policy. Every Client
 // shares one process-wide connection pool (connections, TLS sessions, DNS), so a run opens one
 // connection per host. TLS verification is always on; SSL_CERT_FILE and SSL_CERT_DIR, when
-// set, choose the trusted certificates. Proxy variables are honoured as libcurl does.
+// set, replace libcurl's default bundle file and folder (trust.h). Proxy variables are
+// honoured as libcurl reads them; a proxy's own reply is never taken for the server's, and
+// its credentials never appear in an error. A security setting libcurl refuses fails the
+// exchange before anything is sent.
 //
 // Redirects are followed by this client, with these rules: at most 10 requests per exchange
 // unless the policy says otherwise; 301, 302 and 303 turn into a GET without body; 307 and 308

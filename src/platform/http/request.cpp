@@ -29,6 +29,12 @@ void Request::Set(std::string_view name, std::string value) {
   headers.push_back({std::string(name), std::move(value)});
 }
 
+std::size_t Request::HeadSize() const {
+  std::size_t size = url.size();
+  for (const auto& h : headers) size += h.name.size() + 2 + h.value.size() + 2;
+  return size;
+}
+
 errors::Result<Request> NewRequest(std::string method, std::string url,
                                    std::optional<std::string> body) {
   auto parsed = url::Parse(url);

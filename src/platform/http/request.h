@@ -1,6 +1,7 @@
 // An HTTP request as it will be sent: method, absolute URL, headers in order, optional body.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,7 +32,13 @@ struct Request {
   // Sets `name` to `value`, replacing an earlier value of that name.
   void Set(std::string_view name, std::string value);
   const std::string* Get(std::string_view name) const { return FindHeader(headers, name); }
+  // The bytes of the URL and of the header lines ("Name: value" and CR LF each).
+  std::size_t HeadSize() const;
 };
+
+// The largest HeadSize() that is sent; libcurl refuses a head over 1 MiB, its own headers
+// included, so this leaves room for them.
+inline constexpr std::size_t kMaxRequestHead = 1'000'000;
 
 // A request for `url`, which must parse as an absolute http or https URL with a host.
 // (Client::Do refuses a header name or value holding CR, LF or NUL, so no header is injected.)

@@ -1,10 +1,12 @@
 #include "platform/http/transfer.h"
 
-#include <cstdlib>
 #include <memory>
 
+#include "platform/http/checked_option.h"
 #include "platform/http/pool.h"
+#include "platform/http/proxy_credentials.h"
 #include "platform/http/redirect.h"
+#include "platform/http/trust.h"
 #include "platform/url/url.h"
 
 namespace velto::platform::http {
@@ -120,36 +122,6 @@ errors::Result<Slist> HeaderList(const Request& request) {
   return Slist(list);
 }
 
-// libcurl's own trust store, to return to when the environment names none.
-struct DefaultTrust {
-  std::string file;
-  std::string dir;
-};
-
-const DefaultTrust& BuiltInTrust(CURL* easy) {
-  static const DefaultTrust trust = [easy] {
-    char* file = nullptr;
-    char* dir = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_CAINFO, &file);
-    curl_easy_getinfo(easy, CURLINFO_CAPATH, &dir);
-    return DefaultTrust{file != nullptr ? file : "", dir != nullptr ? dir : ""};
-  }();
-  return trust;
-}
-
-// SSL_CERT_FILE and SSL_CERT_DIR, read for every exchange, or libcurl's defaults.
-void SetTrust(CURL* easy) {
-  const DefaultTrust& built_in = BuiltInTrust(easy);
-  const char* file = std::getenv("SSL_CERT_FILE");
-  const char* dir = std::getenv("SSL_CERT_DIR");
-  const bool own_file = file != nullptr && *file != '\0';
-  const bool own_dir = dir != nullptr && *dir != '\0';
-  curl_easy_setopt(easy, CURLOPT_CAINFO,
-                   own_file ? file : (built_in.file.empty() ? nullptr : built_in.file.c_str()));
-  curl_easy_setopt(easy, CURLOPT_CAPATH,
-                   own_dir ? dir : (built_in.dir.empty() ? nullptr : built_in.dir.c_str()));
-}
-
 // Every method option is set each time: the handle keeps options between exchanges.
 void SetMethod(CURL* easy, const Request& request) {
   curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
@@ -170,15 +142,13 @@ void SetMethod(CURL* easy, const Request& request) {
 
 }  // namespace
 
-void PrepareHandle(CURL* easy, bool cookie_jar) {
+errors::Error PrepareHandle(CURL* easy, bool cookie_jar) {
   curl_easy_setopt(easy, CURLOPT_SHARE, SharedPool());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
   if (cookie_jar) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // in memory only
+  return SetGuards(easy);
 }
 
 std::string Describe(const Request& request) {
@@ -200,6 +170,14 @@ errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline&
   }
   auto headers = HeaderList(request);
   if (!headers) return errors::Fail(headers.error());
+  if (const std::size_t size = request.HeadSize(); size > kMaxRequestHead) {
+    // libcurl would open the connection first and then fail without a reason.
+    return errors::Fail(errors::New(Describe(request) + ": request too large (" +
+                                    std::to_string(size) + " bytes)"));
+  }
+  if (auto refusal = SetTrust(easy)) {
+    return errors::Fail(errors::New(Describe(request) + ": " + refusal->Error()));
+  }
 
   State st;
   st.easy = easy;
@@ -213,7 +191,6 @@ errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline&
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &st);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers->get());
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
-  SetTrust(easy);
   SetMethod(easy, request);
 
   const CURLcode rc = curl_easy_perform(easy);
@@ -223,7 +200,8 @@ errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline&
     if (!st.headers_done) EndOfHeaders(st);  // a response whose header block never ended
     return std::move(st.hop);
   }
-  std::string reason = error_text[0] != '\0' ? error_text : curl_easy_strerror(rc);
+  const std::string reason =
+      HideProxyCredentials(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc));
   auto failure = errors::New(Describe(request) + ": " + reason);
   if (!st.headers_done) return errors::Fail(failure);
   st.hop.response.body_error = failure;  // the response arrived, its body broke off

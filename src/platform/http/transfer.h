@@ -21,12 +21,15 @@ struct Hop {
 };
 
 // Sets what stays the same for every exchange of a handle: the shared pool, the callbacks,
-// TLS verification and, for a jar, the in-memory cookie engine.
-void PrepareHandle(CURL* easy, bool cookie_jar);
+// the security guards (checked_option.h) and, for a jar, the in-memory cookie engine. Returns
+// the refusal of a guard; a handle with one must not be used.
+errors::Error PrepareHandle(CURL* easy, bool cookie_jar);
 
-// Sends `request` on a prepared `easy`. For a final response the
-// body goes where `choose` says. Fails when no response arrived; a body that breaks off later
-// is reported in body_error.
+// Sends `request` on a prepared `easy`, trusting what SSL_CERT_FILE and SSL_CERT_DIR say now
+// (trust.h). For a final response the body goes where `choose` says. Fails when no response
+// arrived, and before any connection when the request's head is over kMaxRequestHead or the
+// trusted certificates cannot be set; a body that breaks off later is reported in body_error.
+// A failure's text never shows a proxy's credentials.
 errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline& deadline,
                              const BodyChooser& choose);
 

@@ -1,5 +1,6 @@
 // The HTTPS client against the sandbox over real TLS on loopback: what goes on the wire, how
-// bodies are delivered, the redirect rules, the cookie jar, trust and connection reuse.
+// bodies are delivered, the redirect rules, the cookie jar, trust, connection reuse, the
+// security settings that must not fail open and the largest request head sent.
 #include "platform/http/client.h"
 
 #include <gmock/gmock.h>
@@ -8,8 +9,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/http/refused_option.h"
 #include "sandbox/sandbox.h"
+#include "tests/support/connect_proxy.h"
 #include "tests/support/sandbox_fixture.h"
+#include "tests/support/scoped_env.h"
 
 namespace velto::platform::http {
 namespace {
@@ -181,6 +185,61 @@ TEST_F(HttpClientTest, RefusesAServerItDoesNotTrust) {
   ASSERT_FALSE(response);
   EXPECT_THAT(response.error()->Error(), HasSubstr("certificate"));
   EXPECT_TRUE(stranger.Requests().empty());
+}
+
+TEST_F(HttpClientTest, ASecuritySettingLibcurlRefusesEndsTheExchangeBeforeAnythingIsSent) {
+  const struct {
+    CURLoption option;
+    const char* name;
+  } guards[] = {
+      {CURLOPT_PROTOCOLS_STR, "CURLOPT_PROTOCOLS_STR"},
+      {CURLOPT_REDIR_PROTOCOLS_STR, "CURLOPT_REDIR_PROTOCOLS_STR"},
+      {CURLOPT_FOLLOWLOCATION, "CURLOPT_FOLLOWLOCATION"},
+      {CURLOPT_SSL_VERIFYPEER, "CURLOPT_SSL_VERIFYPEER"},
+      {CURLOPT_SSL_VERIFYHOST, "CURLOPT_SSL_VERIFYHOST"},
+      {CURLOPT_PROXY_SSL_VERIFYPEER, "CURLOPT_PROXY_SSL_VERIFYPEER"},
+      {CURLOPT_PROXY_SSL_VERIFYHOST, "CURLOPT_PROXY_SSL_VERIFYHOST"},
+      {CURLOPT_SUPPRESS_CONNECT_HEADERS, "CURLOPT_SUPPRESS_CONNECT_HEADERS"},
+      {CURLOPT_CAINFO, "CURLOPT_CAINFO"},
+      {CURLOPT_CAPATH, "CURLOPT_CAPATH"},
+  };
+  const Request request = Get("connectapi", "/guarded");
+  for (const auto& guard : guards) {
+    const ScopedRefusedOption refused(guard.option);
+    Client client;
+    auto response = client.Do(request);
+    ASSERT_FALSE(response) << guard.name;
+    EXPECT_EQ(response.error()->Error(), "GET \"" + sandbox().URL("connectapi", "/guarded") +
+                                             "\": libcurl refused " + guard.name +
+                                             ": An unknown option was passed in to libcurl");
+  }
+  EXPECT_TRUE(sandbox().Requests().empty());
+  Client client;  // nothing refused: the same request goes out
+  ASSERT_TRUE(client.Do(request));
+  EXPECT_EQ(sandbox().RequestsTo("connectapi", "/guarded").size(), 1u);
+}
+
+TEST_F(HttpClientTest, ARequestHeadOverAMillionBytesFailsBeforeAnyConnection) {
+  test_support::ConnectProxy proxy(test_support::ConnectProxy::Mode::kTunnel);
+  const test_support::ScopedEnv through("https_proxy", proxy.URL());  // counts connections
+  auto sized = [this](std::size_t size) {
+    Request request = Get("connectapi", "/big");
+    const std::size_t line = std::string("X-Filler: \r\n").size();
+    request.Set("X-Filler", std::string(size - request.HeadSize() - line, 'f'));
+    EXPECT_EQ(request.HeadSize(), size);
+    return request;
+  };
+  Client client;
+  auto over = client.Do(sized(kMaxRequestHead + 1));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error()->Error(), "GET \"" + sandbox().URL("connectapi", "/big") +
+                                       "\": request too large (1000001 bytes)");
+  EXPECT_EQ(proxy.Connections(), 0u);
+
+  auto limit = client.Do(sized(kMaxRequestHead));
+  ASSERT_TRUE(limit) << limit.error()->Error();
+  EXPECT_EQ(limit->status, 431);  // sent whole; the sandbox takes no head this large
+  EXPECT_EQ(proxy.Connections(), 1u);
 }
 
 TEST_F(HttpClientTest, TheDeadlineEndsAnExchangeWithASlowServer) {

@@ -1,0 +1,52 @@
+#include "platform/http/checked_option.h"
+
+#include "platform/http/refused_option.h"
+
+namespace velto::platform::http {
+namespace {
+
+template <class T>
+errors::Error Set(CURL* easy, CURLoption option, const char* name, T value) {
+  const CURLcode rc =
+      IsRefused(option) ? CURLE_UNKNOWN_OPTION : curl_easy_setopt(easy, option, value);
+  if (rc == CURLE_OK) return nullptr;
+  return errors::New(std::string("libcurl refused ") + name + ": " + curl_easy_strerror(rc));
+}
+
+}  // namespace
+
+errors::Error SetChecked(CURL* easy, CURLoption option, const char* name, long value) {
+  return Set(easy, option, name, value);
+}
+
+errors::Error SetChecked(CURL* easy, CURLoption option, const char* name, const char* value) {
+  return Set(easy, option, name, value);
+}
+
+errors::Error SetGuards(CURL* easy) {
+  struct Guard {
+    CURLoption option;
+    const char* name;
+    long number;
+    const char* text;  // set instead of `number` when not null
+  };
+  static constexpr Guard kGuards[] = {
+      {CURLOPT_PROTOCOLS_STR, "CURLOPT_PROTOCOLS_STR", 0, "http,https"},
+      {CURLOPT_REDIR_PROTOCOLS_STR, "CURLOPT_REDIR_PROTOCOLS_STR", 0, "http,https"},
+      {CURLOPT_FOLLOWLOCATION, "CURLOPT_FOLLOWLOCATION", 0L, nullptr},
+      {CURLOPT_SSL_VERIFYPEER, "CURLOPT_SSL_VERIFYPEER", 1L, nullptr},
+      {CURLOPT_SSL_VERIFYHOST, "CURLOPT_SSL_VERIFYHOST", 2L, nullptr},
+      {CURLOPT_PROXY_SSL_VERIFYPEER, "CURLOPT_PROXY_SSL_VERIFYPEER", 1L, nullptr},
+      {CURLOPT_PROXY_SSL_VERIFYHOST, "CURLOPT_PROXY_SSL_VERIFYHOST", 2L, nullptr},
+      {CURLOPT_SUPPRESS_CONNECT_HEADERS, "CURLOPT_SUPPRESS_CONNECT_HEADERS", 1L, nullptr},
+  };
+  for (const Guard& guard : kGuards) {
+    errors::Error refusal = guard.text != nullptr
+                                ? SetChecked(easy, guard.option, guard.name, guard.text)
+                                : SetChecked(easy, guard.option, guard.name, guard.number);
+    if (refusal) return refusal;
+  }
+  return nullptr;
+}
+
+}  // namespace velto::platform::http

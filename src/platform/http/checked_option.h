@@ -1,0 +1,26 @@
+// Setting a libcurl option whose refusal must not pass unnoticed: the options that guard
+// security (allowed protocols, no redirects of libcurl's own, verification, the trusted
+// certificates, the proxy's reply kept apart). A refused one fails the exchange with a clear
+// error before anything is sent; a request never goes out without its guard.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+
+#include "errors/error.h"
+
+namespace velto::platform::http {
+
+// Sets `option` (named `name` in the error) to `value`. Null on success, else
+// "libcurl refused <name>: <libcurl's reason>".
+errors::Error SetChecked(CURL* easy, CURLoption option, const char* name, long value);
+errors::Error SetChecked(CURL* easy, CURLoption option, const char* name, const char* value);
+
+// Sets the guards every exchange of a handle keeps: http and https only, also for redirects;
+// libcurl's own redirect following off (Client follows them by its rules); peer and host
+// verification on, of the server and of an https proxy; a proxy's CONNECT reply withheld
+// from the header callback. The first refusal is returned.
+errors::Error SetGuards(CURL* easy);
+
+}  // namespace velto::platform::http

@@ -1,0 +1,21 @@
+// Keeps a proxy's credentials off the screen. libcurl's error texts may quote a proxy variable
+// as it stands ("Unsupported proxy syntax in 'http://u:secret@[bad'"); every text that leaves
+// the HTTP layer passes through HideProxyCredentials first.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velto::platform::http {
+
+// `value` with its user-info removed: from just after "://" (or from the start, when there is
+// no "://") to the last "@", that "@" included. Works on the text as it is, so a value that
+// does not parse as a URL loses its credentials too; one without "@" is returned unchanged.
+std::string WithoutUserInfo(std::string_view value);
+
+// `text` with every proxy variable's value (http_proxy, https_proxy, all_proxy, no_proxy and
+// their upper-case forms) shown WithoutUserInfo, and any other copy of such a user-info
+// removed.
+std::string HideProxyCredentials(std::string text);
+
+}  // namespace velto::platform::http

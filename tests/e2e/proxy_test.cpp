@@ -1,0 +1,196 @@
+// Whole runs behind an HTTP proxy (https_proxy), against the CONNECT proxy of the test
+// support: a tunnel that works, one refused with 403, a proxy that is down and an address
+// that does not parse. The proxy's own reply is never taken for the server's; the run ends at
+// the step that failed with libcurl's cause, and the proxy's password never reaches the screen.
+// Each case runs over every protocol in kProtocols.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "sandbox/sandbox.h"
+#include "tests/e2e/velto_run_fixture.h"
+#include "tests/support/connect_proxy.h"
+
+namespace velto::e2e {
+namespace {
+
+using test_support::ConnectProxy;
+using ::testing::HasSubstr;
+
+// What the sandbox speaks to the tunnelled client, and the protocols the cases run over.
+enum class Protocol { kHttp11 };
+constexpr Protocol kProtocols[] = {Protocol::kHttp11};
+
+std::string Name(Protocol protocol) {
+  switch (protocol) {
+    case Protocol::kHttp11:
+      return "Http11";
+  }
+  return "Unknown";
+}
+void PrintTo(Protocol protocol, std::ostream* out) { *out << Name(protocol); }
+
+class ProxyTest : public VeltoRunTest, public ::testing::WithParamInterface<Protocol> {
+ protected:
+  sandbox::Config SandboxConfig() const override {
+    sandbox::Config config;  // Protocol::kHttp11: the sandbox's own
+    return config;
+  }
+  // "GET "https://<label>.localhost:<port><path>"", as transport errors name a request.
+  std::string Named(const std::string& method, const std::string& label, const std::string& path) {
+    return method + " \"" + sandbox().URL(label, path) + "\"";
+  }
+  // "<label>.localhost:<port>", a CONNECT's target.
+  std::string Target(const std::string& label) {
+    return (label.empty() ? "" : label + ".") + sandbox().Domain();
+  }
+  // The fatal message with libcurl's variable count of milliseconds replaced by N.
+  static test_support::RunResult WithoutMillis(test_support::RunResult run) {
+    static const std::regex millis(R"(after \d+ ms)");
+    run.std_err = std::regex_replace(run.std_err, millis, "after N ms");
+    return run;
+  }
+};
+
+std::string Base64(const std::string& text) {
+  std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
+  const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                     reinterpret_cast<const unsigned char*>(text.data()),
+                                     static_cast<int>(text.size()));
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
+TEST_P(ProxyTest, ARunSignsInAndReusesItsSessionThroughTheTunnel) {
+  ConnectProxy proxy(ConnectProxy::Mode::kTunnel);
+  WriteEnv();
+  const std::vector<std::string> env = {"https_proxy=" + ProxyURL(proxy)};
+  const std::string credentials = "Basic " + Base64(std::string(kProxyUser) + ":" + kProxyPassword);
+
+  const auto& signin = Velto(env);
+  EXPECT_EQ(signin.exit_status, 0) << signin.std_err;
+  EXPECT_THAT(signin.std_out, HasSubstr("1. Morning Run\n"));
+  EXPECT_EQ(signin.std_err, "");
+  EXPECT_EQ(Session(), SessionText("Bearer " + sandbox().IssuedAccessTokens().back()));
+  std::vector<std::string> targets;
+  for (const auto& connect : proxy.Connects()) {
+    targets.push_back(connect.target);
+    EXPECT_EQ(connect.proxy_authorization, credentials) << connect.target;
+  }
+  EXPECT_THAT(targets,
+              ::testing::UnorderedElementsAre(Target("sso"), Target(""), Target("connectapi")));
+
+  const auto& reuse = Velto(env);
+  EXPECT_EQ(reuse.exit_status, 0) << reuse.std_err;
+  EXPECT_THAT(reuse.std_out, ::testing::StartsWith("Loaded existing session\n"));
+  ASSERT_EQ(proxy.Connects().size(), 4u);
+  EXPECT_EQ(proxy.Connects().back().target, Target("connectapi"));
+  // The proxy's credentials are the proxy's: none went through the tunnel.
+  for (const auto& request : sandbox().Requests()) {
+    EXPECT_FALSE(request.Header("Proxy-Authorization").has_value()) << request.path;
+  }
+  EXPECT_TRUE(sandbox().Failures().empty());
+}
+
+TEST_P(ProxyTest, AProxyThatFailsEndsTheRunAtTheFirstRequestWithItsCause) {
+  ConnectProxy refusing(ConnectProxy::Mode::kRefuse);
+  ConnectProxy down(ConnectProxy::Mode::kClosed);
+  ConnectProxy tunnel(ConnectProxy::Mode::kTunnel);
+  sandbox::Sandbox stranger;  // its CA is not the sandbox's
+  WriteEnv();
+  const std::string unknown_issuer =
+      "SSL certificate problem: unable to get local issuer certificate";
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+    std::string cause;
+  } cases[] = {
+      {"refused", {"https_proxy=" + ProxyURL(refusing)}, "CONNECT tunnel failed, response 403"},
+      {"down",
+       {"https_proxy=" + ProxyURL(down)},
+       "Failed to connect to 127.0.0.1 port " + std::to_string(down.Port()) +
+           " after N ms: Couldn't connect to server"},
+      {"address that does not parse",
+       {"https_proxy=http://" + std::string(kProxyUser) + ":" + kProxyPassword + "@[bad"},
+       "Unsupported proxy syntax in 'http://[bad'"},
+      {"upper-case variable, address that does not parse",
+       {"HTTPS_PROXY=" + std::string(kProxyUser) + ":" + kProxyPassword + "@h@[bad"},
+       "Unsupported proxy syntax in '[bad'"},
+      {"untrusted server behind a working proxy",
+       {"https_proxy=" + ProxyURL(tunnel), "SSL_CERT_FILE=" + stranger.CAFile()},
+       unknown_issuer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.File(kSessionFile));
+    ExpectFatal(WithoutMillis(Velto(c.env)),
+                "Login failed: authentication error: SSO login failed: failed to initialize SSO: " +
+                    Named("GET", "sso", "/sso/embed") + ": " + c.cause);
+    EXPECT_EQ(Session(), std::nullopt);
+
+    const std::string session = WriteSession();
+    ExpectFatal(WithoutMillis(Velto(c.env)), "Failed to get activities: HTTP error (0): : " +
+                                                 Named("GET", "connectapi", kActivitiesPath) +
+                                                 ": " + c.cause);
+    EXPECT_EQ(Session(), session);
+  }
+  EXPECT_TRUE(sandbox().Requests().empty());
+  EXPECT_EQ(refusing.Connects().size(), 2u);
+  EXPECT_EQ(tunnel.Connects().size(), 2u);
+}
+
+// no_proxy is libcurl's: a name matches itself and its subdomains, "*" matches every host.
+TEST_P(ProxyTest, NoProxyNamesTheHostsThatBypassTheProxy) {
+  ConnectProxy refusing(ConnectProxy::Mode::kRefuse);
+  WriteEnv();
+  const std::string refused = "CONNECT tunnel failed, response 403";
+  const struct {
+    const char* no_proxy;
+    std::optional<std::string> message;  // none: the run succeeds
+    std::vector<std::string> through_proxy;
+  } cases[] = {
+      {"localhost", std::nullopt, {}},
+      {"*", std::nullopt, {}},
+      {"example.org,sso.localhost",
+       "Login failed: authentication error: SSO login failed: "
+       "failed to get OAuth1 token: " +
+           Named("GET", "connectapi", kPreauthorizedPath) + ": " + refused,
+       {Target(""), Target("connectapi")}},
+      {"other.localhost",
+       "Login failed: authentication error: SSO login failed: failed to initialize SSO: " +
+           Named("GET", "sso", "/sso/embed") + ": " + refused,
+       {Target("sso")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.no_proxy);
+    std::filesystem::remove(dir_.File(kSessionFile));
+    const std::size_t before = refusing.Connects().size();
+    const auto& run =
+        Velto({"https_proxy=" + ProxyURL(refusing), std::string("no_proxy=") + c.no_proxy});
+    if (c.message) {
+      ExpectFatal(run, *c.message);
+    } else {
+      EXPECT_EQ(run.exit_status, 0) << run.std_err;
+    }
+    std::vector<std::string> targets;
+    for (std::size_t i = before; i < refusing.Connects().size(); ++i) {
+      targets.push_back(refusing.Connects()[i].target);
+    }
+    EXPECT_EQ(targets, c.through_proxy);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, ProxyTest, ::testing::ValuesIn(kProtocols),
+                         [](const ::testing::TestParamInfo<Protocol>& info) {
+                           return Name(info.param);
+                         });
+
+}  // namespace
+}  // namespace velto::e2e

@@ -1,0 +1,185 @@
+// Which certificates a run trusts, with the machine's own store hidden: each case runs in a
+// private mount namespace with an empty tmpfs over the folders of libcurl's default bundle
+// file and default folder, so only what the case puts there or names is trusted. That takes
+// root (unshare -m); elsewhere the cases are skipped with a message.
+//
+// SSL_CERT_FILE replaces only the default file, SSL_CERT_DIR only the default folder; a
+// missing default is passed over, a missing file or folder the user named is an error naming
+// it, and with no store at all the error names the missing bundle.
+#include <curl/curl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sandbox/sandbox.h"
+#include "tests/e2e/velto_run_fixture.h"
+
+namespace velto::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// libcurl's default bundle file and folder, as a fresh handle reports them.
+struct Store {
+  std::string file;
+  std::string dir;
+};
+
+Store DefaultStore() {
+  CURL* easy = curl_easy_init();
+  char* file = nullptr;
+  char* dir = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_CAINFO, &file);
+  curl_easy_getinfo(easy, CURLINFO_CAPATH, &dir);
+  Store store{file != nullptr ? file : "", dir != nullptr ? dir : ""};
+  curl_easy_cleanup(easy);
+  return store;
+}
+
+// The name OpenSSL looks the certificate in `pem` up by in a folder: "<subject hash>.0".
+std::string HashedName(const std::string& pem) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(pem.c_str(), "r"), std::fclose);
+  if (!file) return "";
+  std::unique_ptr<X509, void (*)(X509*)> cert(PEM_read_X509(file.get(), nullptr, nullptr, nullptr),
+                                              X509_free);
+  if (!cert) return "";
+  char name[32];
+  const int length =
+      std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(cert.get()));
+  return length > 0 ? std::string(name, static_cast<std::size_t>(length)) : "";
+}
+
+// A program on PATH, or empty.
+std::string OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path != nullptr ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const fs::path candidate = fs::path(rest.substr(0, colon)) / program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+  }
+  return "";
+}
+
+// What the hidden store holds during a case.
+enum class Hidden { kEmpty, kBundle, kFolder };
+
+class TrustTest : public VeltoRunTest {
+ protected:
+  void SetUp() override {
+    VeltoRunTest::SetUp();
+    unshare_ = OnPath("unshare");
+    store_ = DefaultStore();
+    if (::geteuid() != 0 || unshare_.empty()) {
+      GTEST_SKIP() << "hiding the machine's certificates needs root and unshare -m";
+    }
+    if (store_.file.empty() && store_.dir.empty()) GTEST_SKIP() << "libcurl names no store";
+    const auto probe = test_support::Run(unshare_, {"-m", "true"}, dir_.path().string(), {}, 10);
+    if (probe.exit_status != 0) {
+      GTEST_SKIP() << "no private mount namespace here: " << probe.std_err;
+    }
+    hashed_dir_ = own_.path() / "hashed";
+    fs::create_directory(hashed_dir_);
+    fs::copy_file(sandbox().CAFile(), hashed_dir_ / HashedName(sandbox().CAFile()));
+  }
+
+  // velto with `env`, the store hidden and holding what `hidden` says.
+  const test_support::RunResult& HiddenStoreVelto(std::vector<std::string> env, Hidden hidden) {
+    std::set<std::string> folders;
+    if (!store_.file.empty()) folders.insert(fs::path(store_.file).parent_path().string());
+    if (!store_.dir.empty()) folders.insert(store_.dir);
+    std::string script = "set -e\n";
+    for (const auto& folder : folders) script += "mount -t tmpfs tmpfs '" + folder + "'\n";
+    const std::string ca = "'" + sandbox().CAFile() + "'";
+    if (hidden == Hidden::kBundle) script += "cp " + ca + " '" + store_.file + "'\n";
+    if (hidden == Hidden::kFolder) {
+      script += "cp " + ca + " '" + store_.dir + "/" + HashedName(sandbox().CAFile()) + "'\n";
+    }
+    script += "exec \"$0\"\n";
+    const char* path = std::getenv("PATH");
+    env.push_back(std::string("PATH=") + (path != nullptr ? path : ""));
+    return KeepRun(test_support::Run(
+        unshare_, {"-m", "--propagation", "private", "sh", "-c", script, VELTO_BINARY},
+        dir_.path().string(), env, 60));
+  }
+
+  std::string unshare_;
+  Store store_;
+  test_support::TempDir own_;  // the test's certificate folder, outside the hidden store
+  fs::path hashed_dir_;
+};
+
+TEST_F(TrustTest, EachVariableReplacesOnlyItsOwnDefault) {
+  WriteEnv();
+  const std::string ca = sandbox().CAFile();
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+    Hidden hidden;
+  } cases[] = {
+      {"SSL_CERT_FILE alone", {"SSL_CERT_FILE=" + ca}, Hidden::kEmpty},
+      {"SSL_CERT_DIR alone", {"SSL_CERT_DIR=" + hashed_dir_.string()}, Hidden::kEmpty},
+      {"both", {"SSL_CERT_FILE=" + ca, "SSL_CERT_DIR=" + hashed_dir_.string()}, Hidden::kEmpty},
+      {"neither: the system's bundle", {}, Hidden::kBundle},
+      {"neither: the system's folder", {}, Hidden::kFolder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_.File(kSessionFile));
+    const auto& run = HiddenStoreVelto(c.env, c.hidden);
+    EXPECT_EQ(run.exit_status, 0) << run.std_out << run.std_err;
+    EXPECT_EQ(run.std_err, "");
+    EXPECT_EQ(Session(), SessionText("Bearer " + sandbox().IssuedAccessTokens().back()));
+  }
+}
+
+TEST_F(TrustTest, AMissingStoreIsAnErrorThatNamesIt) {
+  WriteEnv();
+  const std::string missing_file = own_.File("missing.pem");
+  const std::string missing_dir = own_.File("missing");
+  const std::string failed =
+      "Login failed: authentication error: SSO login failed: failed to initialize SSO: GET \"" +
+      sandbox().URL("sso", "/sso/embed") + "\": ";
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+    Hidden hidden;  // the sandbox's CA in the system's store, where a fallback would find it
+    std::string cause;
+  } cases[] = {
+      {"SSL_CERT_FILE missing",
+       {"SSL_CERT_FILE=" + missing_file},
+       Hidden::kBundle,
+       "SSL_CERT_FILE " + missing_file + ": no such file or directory"},
+      {"SSL_CERT_DIR missing",
+       {"SSL_CERT_DIR=" + missing_dir},
+       Hidden::kBundle,
+       "SSL_CERT_DIR " + missing_dir + ": no such file or directory"},
+      {"SSL_CERT_DIR a file",
+       {"SSL_CERT_DIR=" + sandbox().CAFile()},
+       Hidden::kBundle,
+       "SSL_CERT_DIR " + sandbox().CAFile() + ": not a directory"},
+      {"no store at all", {}, Hidden::kEmpty, "error setting certificate file: " + store_.file},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_.File(kSessionFile));
+    ExpectFatal(HiddenStoreVelto(c.env, c.hidden), failed + c.cause);
+    EXPECT_EQ(Session(), std::nullopt);
+  }
+  EXPECT_TRUE(sandbox().Requests().empty());
+}
+
+}  // namespace
+}  // namespace velto::e2e
