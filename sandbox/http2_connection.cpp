@@ -108,7 +108,7 @@ class Conversation {
   std::map<int32_t, std::unique_ptr<Stream>> streams_;  // open request streams
   std::deque<int32_t> complete_;                        // requests arrived whole, unanswered
   std::vector<int32_t> to_reset_;  // streams whose bytes before a reset are out: PING, then reset
-  bool closing_ = false;  // a fault cut a body: close once what is pending has gone out
+  bool closing_ = false;           // a fault cut a body: close once what is pending has gone out
 };
 
 Conversation::Conversation(SSL* ssl, const std::string& remote, const Handler& handler)
@@ -195,9 +195,10 @@ void Conversation::Answer(int32_t stream_id) {
   }
   const HttpResponse& response = stream->response;
   const bool has_body = SendsBody(response.status, stream->request.method == "HEAD");
-  stream->end = !has_body                        ? 0
-                : response.fault == Fault::kNone ? response.WireSize()
-                                                 : std::min(response.cut_after, response.WireSize());
+  stream->end = !has_body ? 0
+                : response.fault == Fault::kNone
+                    ? response.WireSize()
+                    : std::min(response.cut_after, response.WireSize());
   const HeaderList fields = ResponseFields(response);
   std::vector<nghttp2_nv> nva;
   nva.reserve(fields.size());
@@ -226,8 +227,8 @@ int Conversation::OnBeginHeaders(nghttp2_session*, const nghttp2_frame* frame, v
 }
 
 int Conversation::OnHeader(nghttp2_session*, const nghttp2_frame* frame, const uint8_t* name,
-                           std::size_t name_length, const uint8_t* value,
-                           std::size_t value_length, uint8_t, void* self) {
+                           std::size_t name_length, const uint8_t* value, std::size_t value_length,
+                           uint8_t, void* self) {
   auto& conversation = *static_cast<Conversation*>(self);
   // Trailer fields are not kept, as on HTTP/1.1.
   if (frame->hd.type != NGHTTP2_HEADERS || frame->headers.cat != NGHTTP2_HCAT_REQUEST) return 0;
@@ -304,8 +305,8 @@ int Conversation::OnStreamClose(nghttp2_session*, int32_t stream_id, uint32_t, v
 }
 
 ssize_t Conversation::ReadBody(nghttp2_session*, int32_t stream_id, uint8_t* buffer,
-                               std::size_t length,
-                               uint32_t* flags, nghttp2_data_source* source, void* self) {
+                               std::size_t length, uint32_t* flags, nghttp2_data_source* source,
+                               void* self) {
   auto& stream = *static_cast<Stream*>(source->ptr);
   const HttpResponse& response = stream.response;
   const std::size_t count = std::min(length, stream.end - stream.sent);

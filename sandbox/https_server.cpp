@@ -95,7 +95,6 @@ SSL_CTX* NewContext(const TlsIdentity& identity, HttpVersions* versions) {
   SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
   SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
   SSL_CTX_set_alpn_select_cb(context, SelectProtocol, versions);
-
   if (SSL_CTX_use_certificate(context, identity.certificate.get()) != 1 ||
       SSL_CTX_use_PrivateKey(context, identity.key.get()) != 1 ||
       SSL_CTX_check_private_key(context) != 1) {

@@ -52,7 +52,7 @@ struct Account {
 enum class HttpVersions {
   kBoth,        // HTTP/2 to a client that offers h2, else HTTP/1.1
   kOnlyHttp11,  // HTTP/1.1 whatever the client offers
-  kOnlyHttp2,   // HTTP/2; a client that does not offer h2 is refused in the TLS handshake
+  kOnlyHttp2,   // HTTP/2; a client that does not offer h2 is refused (no HTTP/1.1 at all)
 };
 
 struct Config {
