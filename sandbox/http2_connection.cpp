@@ -276,23 +276,10 @@ int Conversation::OnFrame(nghttp2_session* session, const nghttp2_frame* frame, 
     }
     return 0;
   }
-  if (frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) return 0;
-  Stream* stream = conversation.Find(frame->hd.stream_id);
-  if (stream == nullptr) return 0;
-  if ((frame->hd.flags & NGHTTP2_FLAG_END_STREAM) != 0) {
-    conversation.complete_.push_back(frame->hd.stream_id);
-    return 0;
-  }
-  const std::string* expect = stream->request.Header("expect");
-  if (frame->hd.type == NGHTTP2_HEADERS && expect != nullptr &&
-      HeaderNameEquals(*expect, "100-continue")) {
-    static const char kStatus[] = ":status";
-    static const char kContinue[] = "100";
-    nghttp2_nv interim = {reinterpret_cast<uint8_t*>(const_cast<char*>(kStatus)),
-                          reinterpret_cast<uint8_t*>(const_cast<char*>(kContinue)),
-                          sizeof kStatus - 1, sizeof kContinue - 1, NGHTTP2_NV_FLAG_NONE};
-    nghttp2_submit_headers(session, NGHTTP2_FLAG_NONE, frame->hd.stream_id, nullptr, &interim, 1,
-                           nullptr);
+  const bool request_frame = frame->hd.type == NGHTTP2_HEADERS || frame->hd.type == NGHTTP2_DATA;
+  if (request_frame && (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) != 0 &&
+      conversation.Find(frame->hd.stream_id) != nullptr) {
+    conversation.complete_.push_back(frame->hd.stream_id);  // the request is whole
   }
   return 0;
 }
