@@ -1,7 +1,9 @@
 // velto-bench-runs: whole runs of the velto binary against an in-process sandbox, for targets
 // 1 to 3: the connections a run opens, its wall time with and without a delay on every
-// response, and its cost beside curl fetching the same activity list. Prints table rows
-// (table_row.h) on standard output; exit status 1 when a run fails.
+// response, and its cost beside curl fetching the same activity list, each measured once with
+// the sandbox speaking only HTTP/1.1 and once with it speaking only HTTP/2. Prints table rows
+// (table_row.h) on standard output; exit status 1 when a run fails or a request came over
+// another protocol.
 //
 //   velto-bench-runs [VELTO_BINARY]     (default: the velto of this build)
 #include <chrono>
@@ -27,6 +29,7 @@ namespace bench = velto::bench;
 namespace errors = velto::errors;
 using bench::Fixed;
 using bench::Row;
+using velto::sandbox::HttpVersions;
 using velto::sandbox::Sandbox;
 
 constexpr std::string_view kSignsIn = "No existing session found";
@@ -37,6 +40,12 @@ constexpr int kDelayMs = 25;
 constexpr int kFirstRunResponses = 8;
 constexpr int kOverheadRuns = 30;
 constexpr int kMemoryRuns = 10;
+
+// The protocol the sandbox is held to, named as the sandbox records it.
+struct Protocol {
+  HttpVersions versions;
+  std::string name;
+};
 
 // A folder with a saved session, and the activity list request its reuse sent.
 struct SessionFolder {
@@ -60,18 +69,27 @@ std::string PerHost(const std::vector<velto::sandbox::Recorded>& requests, bool&
   return text;
 }
 
-// Each request with the client connection that carried it, for the log.
-void LogRequests(const std::string& run, const std::vector<velto::sandbox::Recorded>& requests) {
-  std::cerr << run << ":\n";
+// Each request with the client connection that carried it, for the log; fails when one came
+// over another protocol than `protocol`.
+errors::Status LogRequests(const std::string& run, const std::string& protocol,
+                           const std::vector<velto::sandbox::Recorded>& requests) {
+  std::cerr << run << " over " << protocol << ":\n";
   for (const auto& request : requests) {
-    std::cerr << "  " << request.connection << "  " << request.method << " "
-              << (request.host_label.empty() ? "localhost" : request.host_label) << " "
+    std::cerr << "  " << request.connection << "  " << request.version << "  " << request.method
+              << " " << (request.host_label.empty() ? "localhost" : request.host_label) << " "
               << request.path << "\n";
+    if (request.version != protocol) {
+      std::string problem = run;
+      problem += ": " + request.path + " came over " + request.version + ", not " + protocol;
+      return errors::Fail(errors::New(problem));
+    }
   }
+  return {};
 }
 
 // Target 1: a first run and a session run in one folder, counted by the sandbox.
 errors::Result<SessionFolder> CountConnections(Sandbox& sandbox, const bench::RunHarness& harness,
+                                               const std::string& protocol,
                                                std::vector<Row>& rows) {
   auto folder = harness.NewFolder();
   if (!folder) return errors::Fail(folder.error());
@@ -80,11 +98,15 @@ errors::Result<SessionFolder> CountConnections(Sandbox& sandbox, const bench::Ru
     return errors::Fail(run.error());
   }
   const auto first = sandbox.Requests();
-  LogRequests("first run", first);
+  if (auto logged = LogRequests("first run", protocol, first); !logged) {
+    return errors::Fail(logged.error());
+  }
   bool one_each = false;
   const std::string per_host = PerHost(first, one_each);
   const std::size_t first_connections = sandbox.Connections();
-  rows.push_back({"1", "connections, first run (" + std::to_string(first.size()) + " requests)",
+  rows.push_back({"1",
+                  "connections, first run over " + protocol + " (" + std::to_string(first.size()) +
+                      " requests)",
                   std::to_string(first_connections) + " (" + per_host + ")", "3, one per host",
                   first_connections == 3 && one_each});
 
@@ -93,9 +115,13 @@ errors::Result<SessionFolder> CountConnections(Sandbox& sandbox, const bench::Ru
     return errors::Fail(run.error());
   }
   const auto again = sandbox.Requests();
-  LogRequests("session run", again);
+  if (auto logged = LogRequests("session run", protocol, again); !logged) {
+    return errors::Fail(logged.error());
+  }
   const std::size_t again_connections = sandbox.Connections();
-  rows.push_back({"1", "connections, session run (" + std::to_string(again.size()) + " request)",
+  rows.push_back({"1",
+                  "connections, session run over " + protocol + " (" +
+                      std::to_string(again.size()) + " request)",
                   std::to_string(again_connections), "1", again_connections == 1});
   const auto activities = sandbox.RequestsTo("connectapi", kActivitiesPath);
   if (activities.empty()) return errors::Fail(errors::New("the session run fetched no activities"));
@@ -138,15 +164,16 @@ void AddLatencyRows(const std::string& run, int responses, const std::vector<dou
 
 // Target 2: runs without and with the delay, interleaved so that drift touches both alike.
 errors::Status TimeRuns(Sandbox& sandbox, const bench::RunHarness& harness,
-                        std::vector<Row>& rows) {
+                        const std::string& protocol, std::vector<Row>& rows) {
   Latencies plain, delayed;
   for (int i = 0; i < kLatencyRuns; ++i) {
     if (auto timed = TimePair(sandbox, harness, 0, plain); !timed) return timed;
     if (auto timed = TimePair(sandbox, harness, kDelayMs, delayed); !timed) return timed;
   }
   sandbox.SetDelay(std::chrono::milliseconds(0));
-  AddLatencyRows("first run", kFirstRunResponses, plain.first, delayed.first, rows);
-  AddLatencyRows("session run", 1, plain.session, delayed.session, rows);
+  AddLatencyRows("first run over " + protocol, kFirstRunResponses, plain.first, delayed.first,
+                 rows);
+  AddLatencyRows("session run over " + protocol, 1, plain.session, delayed.session, rows);
   return {};
 }
 
@@ -161,7 +188,8 @@ void AddRatioRow(const std::string& figure, double velto, double curl, const std
 
 // Target 3: session runs and curl side by side, alternating which goes first.
 errors::Status CompareWithCurl(Sandbox& sandbox, const bench::RunHarness& harness,
-                               const SessionFolder& session, std::vector<Row>& rows) {
+                               const SessionFolder& session, const std::string& protocol,
+                               std::vector<Row>& rows) {
   const bench::Launch velto = harness.Velto(session.folder);
   const bench::Launch curl = harness.Curl(session.folder, session.activities);
   std::vector<double> velto_ms, curl_ms, velto_kib, curl_kib;
@@ -183,10 +211,10 @@ errors::Status CompareWithCurl(Sandbox& sandbox, const bench::RunHarness& harnes
     velto_kib.push_back(static_cast<double>(*velto_peak));
     curl_kib.push_back(static_cast<double>(*curl_peak));
   }
-  AddRatioRow(
-      "session run beside curl: wall time (median of " + std::to_string(kOverheadRuns) + ")",
-      bench::Median(velto_ms), bench::Median(curl_ms), " ms", 1, rows);
-  AddRatioRow("session run beside curl: peak RSS (median of " + std::to_string(kMemoryRuns) + ")",
+  const std::string beside = "session run over " + protocol + " beside curl: ";
+  AddRatioRow(beside + "wall time (median of " + std::to_string(kOverheadRuns) + ")",
+              bench::Median(velto_ms), bench::Median(curl_ms), " ms", 1, rows);
+  AddRatioRow(beside + "peak RSS (median of " + std::to_string(kMemoryRuns) + ")",
               bench::Median(velto_kib) / 1024, bench::Median(curl_kib) / 1024, " MiB", 1, rows);
   return {};
 }
@@ -202,14 +230,23 @@ errors::Result<bench::Tools> FindTools(int argc, char** argv) {
   return tools;
 }
 
-errors::Status Measure(Sandbox& sandbox, bench::Tools tools, std::vector<Row>& rows) {
+// Every figure against a sandbox held to `protocol`.
+errors::Status Measure(const Protocol& protocol, bench::Tools tools, std::vector<Row>& rows) {
+  std::unique_ptr<Sandbox> sandbox;
+  try {
+    velto::sandbox::Config config;
+    config.http = protocol.versions;
+    sandbox = std::make_unique<Sandbox>(config);
+  } catch (const std::exception& error) {
+    return errors::Fail(errors::New(std::string("the sandbox did not start: ") + error.what()));
+  }
   auto work = bench::ScratchDir::Make();
   if (!work) return errors::Fail(work.error());
-  const bench::RunHarness harness(sandbox, std::move(tools), std::move(*work));
-  auto session = CountConnections(sandbox, harness, rows);
+  const bench::RunHarness harness(*sandbox, std::move(tools), std::move(*work));
+  auto session = CountConnections(*sandbox, harness, protocol.name, rows);
   if (!session) return errors::Fail(session.error());
-  if (auto timed = TimeRuns(sandbox, harness, rows); !timed) return timed;
-  return CompareWithCurl(sandbox, harness, *session, rows);
+  if (auto timed = TimeRuns(*sandbox, harness, protocol.name, rows); !timed) return timed;
+  return CompareWithCurl(*sandbox, harness, *session, protocol.name, rows);
 }
 
 }  // namespace
@@ -220,17 +257,15 @@ int main(int argc, char** argv) {
     std::cerr << "velto-bench-runs: " << tools.error()->Error() << "\n";
     return 1;
   }
-  std::unique_ptr<Sandbox> sandbox;
-  try {
-    sandbox = std::make_unique<Sandbox>();
-  } catch (const std::exception& error) {
-    std::cerr << "velto-bench-runs: the sandbox did not start: " << error.what() << "\n";
-    return 1;
-  }
+  const Protocol protocols[] = {{HttpVersions::kOnlyHttp11, "HTTP/1.1"},
+                                {HttpVersions::kOnlyHttp2, "HTTP/2"}};
   std::vector<Row> rows;
-  if (auto measured = Measure(*sandbox, std::move(*tools), rows); !measured) {
-    std::cerr << "velto-bench-runs: " << measured.error()->Error() << "\n";
-    return 1;
+  for (const Protocol& protocol : protocols) {
+    if (auto measured = Measure(protocol, *tools, rows); !measured) {
+      std::cerr << "velto-bench-runs: " << protocol.name << ": " << measured.error()->Error()
+                << "\n";
+      return 1;
+    }
   }
   for (const Row& row : rows) bench::PrintRow(std::cout, row);
   return 0;

@@ -1,5 +1,7 @@
 #include "sandbox/http_message.h"
 
+#include <algorithm>
+
 namespace velto::sandbox {
 namespace {
 
@@ -20,6 +22,28 @@ const std::string* FindHeader(const HeaderList& headers, std::string_view name) 
     if (HeaderNameEquals(key, name)) return &value;
   }
   return nullptr;
+}
+
+void HttpResponse::CopyWireBody(std::size_t offset, std::size_t size, char* out) const {
+  if (offset < body.size()) {
+    const std::size_t count = std::min(size, body.size() - offset);
+    out = std::copy_n(body.data() + offset, count, out);
+    offset += count;
+    size -= count;
+  }
+  // The filler repeats every 26 bytes: copy it from a stretch of the pattern.
+  static const std::string pattern = [] {
+    std::string bytes(std::size_t{26} * 640, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = FillerByte(i);
+    return bytes;
+  }();
+  for (std::size_t index = offset - body.size(); size > 0;) {
+    const std::size_t start = index % 26;
+    const std::size_t count = std::min(size, pattern.size() - start);
+    out = std::copy_n(pattern.data() + start, count, out);
+    index += count;
+    size -= count;
+  }
 }
 
 }  // namespace velto::sandbox

@@ -2,7 +2,8 @@
 //
 // Nothing in a request is normalised: the target, the header names and values and their order
 // are exactly as the client sent them (values only lose the blanks around them), so checks and
-// recordings see what a client really wrote.
+// recordings see what a client really wrote. On HTTP/2 the pseudo-headers fill method, target
+// and authority, and the other header names arrive in lower case, as that protocol sends them.
 #ifndef VELTO_SANDBOX_HTTP_MESSAGE_H_
 #define VELTO_SANDBOX_HTTP_MESSAGE_H_
 
@@ -26,13 +27,16 @@ const std::string* FindHeader(const HeaderList& headers, std::string_view name);
 
 struct HttpRequest {
   std::string method;
-  std::string target;   // path and query as sent
-  std::string version;  // "HTTP/1.1" or "HTTP/1.0"
-  HeaderList headers;   // in arrival order
-  std::string body;     // the payload, chunked transfer coding removed
-  std::string remote;   // the client's "ip:port", one per connection
+  std::string target;     // path and query as sent (:path on HTTP/2)
+  std::string version;    // "HTTP/1.1", "HTTP/1.0" or "HTTP/2"
+  std::string authority;  // :authority on HTTP/2; empty on HTTP/1.x
+  HeaderList headers;     // in arrival order
+  std::string body;       // the payload, chunked transfer coding removed
+  std::string remote;     // the client's "ip:port", one per connection
 
   const std::string* Header(std::string_view name) const { return FindHeader(headers, name); }
+  // The host the request is for: :authority when given, else the Host header; nullptr if none.
+  const std::string* Host() const { return authority.empty() ? Header("Host") : &authority; }
 };
 
 struct HttpResponse {
@@ -43,6 +47,11 @@ struct HttpResponse {
   Fault fault = Fault::kNone;
   std::size_t cut_after = 0;
   std::size_t filler = 0;
+
+  // The size of the body on the wire: `body` and its filler.
+  std::size_t WireSize() const { return body.size() + filler; }
+  // Copies `size` bytes of the wire body, starting at `offset`, to `out`.
+  void CopyWireBody(std::size_t offset, std::size_t size, char* out) const;
 };
 
 }  // namespace velto::sandbox

@@ -16,8 +16,11 @@
 #include <exception>
 #include <expected>
 #include <stdexcept>
+#include <string_view>
 
+#include "sandbox/http2_connection.h"
 #include "sandbox/http_wire.h"
+#include "sandbox/tls_io.h"
 
 namespace velto::sandbox {
 
@@ -47,24 +50,51 @@ void BlockSigpipe() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-int SelectHttp11(SSL*, const unsigned char** out, unsigned char* out_length,
-                 const unsigned char* offered, unsigned int offered_length, void*) {
-  static const unsigned char kHttp11[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+// The protocols allowed, in ALPN's wire form, h2 first.
+std::basic_string_view<unsigned char> AllowedProtocols(HttpVersions versions) {
+  static constexpr unsigned char kBoth[] = {2, 'h', '2', 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+  const std::basic_string_view<unsigned char> both(kBoth, sizeof kBoth);
+  switch (versions) {
+    case HttpVersions::kOnlyHttp2:
+      return both.substr(0, 3);
+    case HttpVersions::kOnlyHttp11:
+      return both.substr(3);
+    case HttpVersions::kBoth:
+      break;
+  }
+  return both;
+}
+
+// ALPN: the first allowed protocol that the client offers. Without one in common the
+// connection goes on without ALPN (HTTP/1.1), unless only HTTP/2 is allowed.
+int SelectProtocol(SSL*, const unsigned char** out, unsigned char* out_length,
+                   const unsigned char* offered, unsigned int offered_length, void* versions) {
+  const HttpVersions allowed = *static_cast<const HttpVersions*>(versions);
+  const auto own = AllowedProtocols(allowed);
   unsigned char* selected = nullptr;
-  if (SSL_select_next_proto(&selected, out_length, kHttp11, sizeof kHttp11, offered,
+  if (SSL_select_next_proto(&selected, out_length, own.data(),
+                            static_cast<unsigned int>(own.size()), offered,
                             offered_length) != OPENSSL_NPN_NEGOTIATED) {
-    return SSL_TLSEXT_ERR_NOACK;
+    return allowed == HttpVersions::kOnlyHttp2 ? SSL_TLSEXT_ERR_ALERT_FATAL : SSL_TLSEXT_ERR_NOACK;
   }
   *out = selected;
   return SSL_TLSEXT_ERR_OK;
 }
 
-SSL_CTX* NewContext(const TlsIdentity& identity) {
+bool NegotiatedHttp2(const SSL* ssl) {
+  const unsigned char* protocol = nullptr;
+  unsigned int length = 0;
+  SSL_get0_alpn_selected(ssl, &protocol, &length);
+  return std::string_view(reinterpret_cast<const char*>(protocol), length) == "h2";
+}
+
+// `versions` must outlive the context: its ALPN callback reads them.
+SSL_CTX* NewContext(const TlsIdentity& identity, HttpVersions* versions) {
   SSL_CTX* context = SSL_CTX_new(TLS_server_method());
   if (context == nullptr) throw std::runtime_error("sandbox server: SSL_CTX_new failed");
   SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
   SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
-  SSL_CTX_set_alpn_select_cb(context, SelectHttp11, nullptr);
+  SSL_CTX_set_alpn_select_cb(context, SelectProtocol, versions);
   if (SSL_CTX_use_certificate(context, identity.certificate.get()) != 1 ||
       SSL_CTX_use_PrivateKey(context, identity.key.get()) != 1 ||
       SSL_CTX_check_private_key(context) != 1) {
@@ -113,24 +143,6 @@ void ConfigureConnection(int socket) {
   setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
-bool ReadSome(SSL* ssl, std::string& buffer) {
-  char chunk[16 * 1024];
-  const int count = SSL_read(ssl, chunk, sizeof chunk);
-  if (count <= 0) return false;
-  buffer.append(chunk, static_cast<std::size_t>(count));
-  return true;
-}
-
-bool WriteAll(SSL* ssl, std::string_view data) {
-  while (!data.empty()) {
-    const int count =
-        SSL_write(ssl, data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20)));
-    if (count <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
 // The first `count` bytes of the response's body followed by its filler.
 bool WriteBody(SSL* ssl, const HttpResponse& response, std::size_t count) {
   const std::string_view text = std::string_view(response.body).substr(0, count);
@@ -157,6 +169,7 @@ bool Respond(SSL* ssl, const HttpResponse& response, bool head_request, bool clo
   const std::size_t cut = has_body ? std::min(response.cut_after, total) : 0;
   switch (response.fault) {
     case Fault::kCloseMidBody:
+    case Fault::kResetStream:
       WriteBody(ssl, response, cut);
       return false;
     case Fault::kUnfinishedChunks: {
@@ -222,8 +235,8 @@ std::expected<std::size_t, int> ReadHead(SSL* ssl, std::string& buffer) {
 
 }  // namespace
 
-HttpsServer::HttpsServer(const TlsIdentity& identity, int port)
-    : context_(NewContext(identity)), listener_(Listen(port)) {
+HttpsServer::HttpsServer(const TlsIdentity& identity, int port, HttpVersions versions)
+    : versions_(versions), context_(NewContext(identity, &versions_)), listener_(Listen(port)) {
   port_ = BoundPort(listener_.get());
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) Fail("pipe");
@@ -231,8 +244,9 @@ HttpsServer::HttpsServer(const TlsIdentity& identity, int port)
   wake_write_.Reset(pipe_fds[1]);
 }
 
-void HttpsServer::Start(Handler handler) {
+void HttpsServer::Start(Handler handler, Log log) {
   handler_ = std::move(handler);
+  log_ = std::move(log);
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -313,11 +327,14 @@ void HttpsServer::Serve(Connection& connection) {
   ConfigureConnection(connection.socket.get());
   SSL* ssl = connection.held ? nullptr : SSL_new(context_.get());
   if (connection.held) {
+    Note(connection.remote, "held without a handshake");
     Hold(connection.socket.get());
   } else if (ssl != nullptr && SSL_set_fd(ssl, connection.socket.get()) == 1 &&
              SSL_accept(ssl) == 1) {
-    Converse(ssl, connection.remote);
+    Speak(ssl, connection.remote);
     SSL_shutdown(ssl);
+  } else {
+    Note(connection.remote, "TLS handshake failed");
   }
   SSL_free(ssl);
   {
@@ -326,6 +343,19 @@ void HttpsServer::Serve(Connection& connection) {
   }
   connection.socket.Reset();
   connection.finished = true;
+}
+
+void HttpsServer::Speak(SSL* ssl, const std::string& remote) {
+  if (NegotiatedHttp2(ssl)) {
+    Note(remote, "HTTP/2");
+    return ServeHttp2(ssl, remote,
+                      [this](const HttpRequest& request) { return Dispatch(request); });
+  }
+  if (versions_ == HttpVersions::kOnlyHttp2) {
+    return Note(remote, "refused, the client offered no ALPN and only HTTP/2 is served");
+  }
+  Note(remote, "HTTP/1.1");
+  Converse(ssl, remote);
 }
 
 void HttpsServer::Converse(SSL* ssl, const std::string& remote) {
@@ -364,6 +394,12 @@ void HttpsServer::Hold(int socket) const {
   pollfd fds[2] = {{wake_read_.get(), POLLIN, 0}, {socket, POLLRDHUP, 0}};
   while (poll(fds, 2, -1) < 0 && errno == EINTR) {
   }
+}
+
+void HttpsServer::Note(const std::string& remote, const std::string& what) {
+  if (!log_) return;
+  std::lock_guard lock(log_mutex_);
+  log_("connection " + remote + ": " + what);
 }
 
 HttpResponse HttpsServer::Dispatch(const HttpRequest& request) {

@@ -1,9 +1,12 @@
 // velto-sandbox: runs the local stand-in for the service until SIGINT or SIGTERM.
 //
 //   velto-sandbox [--port N] [--dir DIR] [--delay-ms N] [--email E] [--password P]
+//                 [--http both|1.1|2]
 //
 // Writes DIR/ca.pem, DIR/sandbox.env (a ready-to-use .env for a client) and, once listening,
-// DIR/port. Without --dir it uses a fresh temporary directory and removes it on exit.
+// DIR/port. Without --dir it uses a fresh temporary directory and removes it on exit. --http
+// forces HTTP/1.1 or HTTP/2; by default ALPN chooses, HTTP/2 for a client that offers it. Every
+// connection is logged on standard output with the protocol it got.
 #include <signal.h>
 #include <stdlib.h>
 
@@ -26,12 +29,21 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kUsage =
-    "usage: velto-sandbox [--port N] [--dir DIR] [--delay-ms N] [--email E] [--password P]\n";
+    "usage: velto-sandbox [--port N] [--dir DIR] [--delay-ms N] [--email E] [--password P]\n"
+    "                     [--http both|1.1|2]\n";
 
 struct Options {
   velto::sandbox::Config config;
   std::string dir;
 };
+
+std::optional<velto::sandbox::HttpVersions> ParseVersions(std::string_view text) {
+  using velto::sandbox::HttpVersions;
+  if (text == "both") return HttpVersions::kBoth;
+  if (text == "1.1") return HttpVersions::kOnlyHttp11;
+  if (text == "2") return HttpVersions::kOnlyHttp2;
+  return std::nullopt;
+}
 
 std::optional<int> ParseNumber(std::string_view text) {
   int value = 0;
@@ -63,6 +75,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
       options.config.account.email = value;
     } else if (flag == "--password") {
       options.config.account.password = value;
+    } else if (flag == "--http" && ParseVersions(value)) {
+      options.config.http = *ParseVersions(value);
     } else {
       std::cerr << "velto-sandbox: bad option " << flag << " " << value << "\n" << kUsage;
       return std::nullopt;
@@ -150,6 +164,9 @@ int Run(Options options) {
   const fs::path dir = temporary ? MakeTempDir() : fs::path(options.dir);
   fs::create_directories(dir);
   options.config.state_dir = dir.string();
+  options.config.log = [](const std::string& line) {
+    std::cout << "velto-sandbox: " << line << "\n" << std::flush;
+  };
   {
     velto::sandbox::Sandbox sandbox(options.config);
     WriteFile(dir / "sandbox.env", EnvFile(sandbox));

@@ -27,7 +27,7 @@ std::string PreauthorizedQueryProblem(const Exchange& exchange) {
 }
 
 OAuthRequest SignedRequest(const Exchange& exchange, const Pairs* form) {
-  const std::string* host = exchange.request.Header("Host");
+  const std::string* host = exchange.request.Host();
   return {exchange.request.method, host ? std::string_view(*host) : std::string_view(),
           exchange.request.target, form, exchange.request.Header("Authorization")};
 }

@@ -66,13 +66,14 @@ class Sandbox::Impl {
       : dir_(wanted.state_dir), identity_(CreateTlsIdentity(wanted.certificate_name)) {
     ca_file_ = (dir_.path() / "ca.pem").string();
     WriteFile(ca_file_, identity_.ca_pem);
-    server_ = std::make_unique<HttpsServer>(identity_, wanted.port);
+    server_ = std::make_unique<HttpsServer>(identity_, wanted.port, wanted.http);
     config_ = std::move(wanted);
     config_.state_dir = dir_.path().string();
     config_.port = server_->Port();
     service_ = std::make_unique<Service>(config_, server_->Port());
     Service* service = service_.get();
-    server_->Start([service](const HttpRequest& request) { return service->Handle(request); });
+    server_->Start([service](const HttpRequest& request) { return service->Handle(request); },
+                   config_.log);
   }
   ~Impl() {
     service_->Stop();

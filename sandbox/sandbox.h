@@ -11,7 +11,12 @@
 // through it sent what the service expects. Every request is recorded exactly as it arrived
 // (one too malformed for HTTP/1.1 framing is answered 400 by the transport and not recorded).
 // Scripted replies can also break on the wire (fault.h): a body cut off, chunks never finished,
-// a request never answered; HoldNewConnections() makes a server that accepts and stays silent.
+// a stream reset, a request never answered; HoldNewConnections() makes a server that accepts and
+// stays silent.
+//
+// It speaks HTTP/2 to a client that offers h2 by ALPN and HTTP/1.1 to one that does not, as
+// the service does; Config::http can force either. The checks and the recording are the same
+// on both.
 //
 //   velto::sandbox::Sandbox sandbox;                 // listening now, on a free port
 //   setenv("SSL_CERT_FILE", sandbox.CAFile().c_str(), 1);
@@ -24,6 +29,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +48,13 @@ struct Account {
   std::string display_name = "Sam Athlete";
 };
 
+// The HTTP versions the sandbox offers by ALPN.
+enum class HttpVersions {
+  kBoth,        // HTTP/2 to a client that offers h2, else HTTP/1.1
+  kOnlyHttp11,  // HTTP/1.1 whatever the client offers
+  kOnlyHttp2,   // HTTP/2; a client that does not offer h2 is refused (no HTTP/1.1 at all)
+};
+
 struct Config {
   int port = 0;  // 0: a free port
   std::string
@@ -55,18 +68,25 @@ struct Config {
   // 127.0.0.1. Otherwise it names only this host, so a client asking for the others must
   // refuse it.
   std::string certificate_name{};
+  HttpVersions http = HttpVersions::kBoth;
+  // Given one line for each connection accepted, with the client's address and the protocol
+  // negotiated ("connection 127.0.0.1:40312: HTTP/2") or why none was; calls never overlap.
+  // Empty: no log.
+  std::function<void(const std::string& line)> log{};
 };
 
 // One request as it arrived.
 struct Recorded {
-  std::string host{};        // the Host header as received, e.g. "sso.localhost:40123"
+  std::string host{};  // :authority or else the Host header as received: "sso.localhost:40123"
   std::string host_label{};  // "" (localhost), "sso", "connectapi", or the unknown host's name
   std::string method{};
   std::string path{};   // as sent, escapes included, without the query
   std::string query{};  // as sent, without "?"
-  std::vector<std::pair<std::string, std::string>> headers{};  // names and values as sent, in order
+  // Names (lower case on HTTP/2) and values as sent, in order; no pseudo-headers.
+  std::vector<std::pair<std::string, std::string>> headers{};
   std::string body{};
   std::string connection{};  // the client's "ip:port"
+  std::string version{};     // "HTTP/1.1", "HTTP/1.0" or "HTTP/2"
 
   // The first value of header `name` (any case), if present.
   std::optional<std::string> Header(std::string_view name) const;

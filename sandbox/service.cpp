@@ -32,7 +32,7 @@ std::string HostLabel(std::string_view host) {
 Recorded Record(const HttpRequest& request) {
   const Target target = SplitTarget(request.target);
   Recorded record;
-  const std::string* host = request.Header("Host");
+  const std::string* host = request.Host();
   record.host = host ? *host : std::string();
   record.host_label = HostLabel(record.host);
   record.method = request.method;
@@ -41,6 +41,7 @@ Recorded Record(const HttpRequest& request) {
   record.headers = request.headers;
   record.body = request.body;
   record.connection = request.remote;
+  record.version = request.version;
   return record;
 }
 

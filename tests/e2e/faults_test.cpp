@@ -1,7 +1,8 @@
 // Faults of the service, scripted in the sandbox, met by whole runs of the binary: bodies that
-// break off, a huge error body, invalid UTF-8 in every JSON text, redirect loops on every host,
-// certificates that must be refused and a server that never answers. Where the run ends it ends
-// with status 1 and one exact fatal line, and the session file is as it was.
+// break off (over HTTP/1.1 and over HTTP/2), a huge error body, invalid UTF-8 in every JSON text,
+// redirect loops on every host, certificates that must be refused and a server that never
+// answers. Where the run ends it ends with status 1 and one exact fatal line, and the session
+// file is as it was.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "sandbox/sandbox.h"
 #include "tests/e2e/velto_run_fixture.h"
+#include "tests/support/http_versions.h"
 
 namespace velto::e2e {
 namespace {
@@ -46,6 +48,27 @@ class FaultsTest : public VeltoRunTest {
   }
 };
 
+// The body faults, once over each HTTP version.
+class BodyFaultsTest : public test_support::OverEachHttpVersion<FaultsTest> {
+ protected:
+  // A row of a table below: the scripts, then the fatal message of the run, which ends in
+  // libcurl's cause of the broken body when there is one. Chunks exist on HTTP/1.1 only.
+  struct Row {
+    const char* name;
+    std::vector<Scripted> scripts;
+    std::string message;
+    std::optional<BrokenBody> cause = std::nullopt;
+    bool http11_only = false;
+  };
+  bool Skips(const Row& row) const { return row.http11_only && Http2(); }
+  void ExpectFatal(const test_support::RunResult& run, const Row& row) const {
+    if (row.cause) return VeltoRunTest::ExpectFatal(run, row.message, *row.cause, Http2());
+    VeltoRunTest::ExpectFatal(run, row.message);
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Over, BodyFaultsTest, test_support::EachHttpVersion(),
+                         test_support::HttpVersionName);
+
 constexpr const char* kTwoActivities = R"([{"activityName":"a"},{"activityName":"b"}])";
 constexpr const char* kServiceError = "service unavailable, try later";
 
@@ -61,111 +84,137 @@ Reply Unfinished(int status, std::string body, std::size_t cut_after) {
                .fault = Fault::kUnfinishedChunks,
                .cut_after = cut_after};
 }
+// Only the head, then the stream reset (on HTTP/1.1: the connection closed).
+Reply Reset(int status, std::string body) {
+  return Reply{.status = status, .body = std::move(body), .fault = Fault::kResetStream};
+}
 
-TEST_F(FaultsTest, ABrokenActivityListEndsASessionRunWithTheBytesThatArrived) {
+TEST_P(BodyFaultsTest, ABrokenActivityListEndsASessionRunWithTheBytesThatArrived) {
   WriteEnv();
   const std::string session = WriteSession();
-  const std::string activities = Named("GET", "connectapi", kActivitiesPath);
-  const struct {
-    const char* name;
-    Reply reply;
-    std::string message;
-  } cases[] = {
-      {"200 cut", Cut(200, kTwoActivities, 10),
-       "Failed to get activities: I/O error: Failed to parse activities: " + activities +
-           ": transfer closed with 33 bytes remaining to read"},
-      {"200 chunks unfinished", Unfinished(200, kTwoActivities, 10),
-       "Failed to get activities: I/O error: Failed to parse activities: " + activities +
-           ": transfer closed with outstanding read data remaining"},
-      {"500 cut", Cut(500, kServiceError, 11),
+  const std::string parse = "Failed to get activities: I/O error: Failed to parse activities: " +
+                            Named("GET", "connectapi", kActivitiesPath) + ": ";
+  const auto list = [](Reply reply) {
+    return std::vector<Scripted>{{"connectapi", kActivitiesPath, std::move(reply)}};
+  };
+  const Row rows[] = {
+      {"200 cut", list(Cut(200, kTwoActivities, 10)), parse, ClosedShort(33)},
+      {"200 chunks unfinished", list(Unfinished(200, kTwoActivities, 10)), parse,
+       ChunksUnfinished(), true},
+      {"200 reset after the head", list(Reset(200, kTwoActivities)), parse, StreamReset(43)},
+      {"500 cut", list(Cut(500, kServiceError, 11)),
        "Failed to get activities: HTTP error (500): service una"},
-      {"500 chunks unfinished", Unfinished(500, kServiceError, 7),
-       "Failed to get activities: HTTP error (500): service"},
-      {"500 cut before any byte", Cut(500, kServiceError, 0),
+      {"500 chunks unfinished", list(Unfinished(500, kServiceError, 7)),
+       "Failed to get activities: HTTP error (500): service", std::nullopt, true},
+      {"500 cut before any byte", list(Cut(500, kServiceError, 0)),
+       "Failed to get activities: HTTP error (500): "},
+      {"500 reset after the head", list(Reset(500, kServiceError)),
        "Failed to get activities: HTTP error (500): "},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Arrange({{"connectapi", kActivitiesPath, c.reply}});
+  for (const Row& row : rows) {
+    if (Skips(row)) continue;
+    SCOPED_TRACE(row.name);
+    Arrange(row.scripts);
     const auto& run = Velto();
     EXPECT_EQ(run.std_out, "Loaded existing session\n");
-    ExpectFatal(run, c.message);
+    ExpectFatal(run, row);
     EXPECT_EQ(Session(), session);
   }
   EXPECT_TRUE(sandbox().RequestsTo("sso").empty());
 }
 
-TEST_F(FaultsTest, ABrokenBodyDuringTheSignInEndsTheRunAndWritesNoSession) {
+TEST_P(BodyFaultsTest, ABrokenBodyDuringTheSignInEndsTheRunAndWritesNoSession) {
   WriteEnv();
   const std::string signin_page = R"(<input name="_csrf" value="csrf-token-1"/>)";
   const std::string failed = "Login failed: authentication error: SSO login failed: ";
-  const struct {
-    const char* name;
-    std::vector<Scripted> scripts;
-    std::string message;
-  } cases[] = {
+  const std::string signin =
+      failed + "failed to read signin response: " + Named("GET", "sso", "/sso/signin") + ": ";
+  const std::string oauth1 =
+      failed + "failed to get OAuth1 token: " + Named("GET", "connectapi", kPreauthorizedPath) +
+      ": ";
+  const std::string oauth2 = failed + "failed to exchange for OAuth2 token: " +
+                             Named("POST", "connectapi", kExchangePath) + ": ";
+  const std::string profile =
+      "Login failed: authentication error: Failed to get user profile after login: ";
+  const Row rows[] = {
       {"sign-in page cut",
        {{"sso", "/sso/signin", Cut(200, signin_page, 12)}},
-       failed + "failed to read signin response: " + Named("GET", "sso", "/sso/signin") +
-           ": transfer closed with 30 bytes remaining to read"},
+       signin,
+       ClosedShort(30)},
       {"sign-in page chunks unfinished",
        {{"sso", "/sso/signin", Unfinished(200, signin_page, 12)}},
-       failed + "failed to read signin response: " + Named("GET", "sso", "/sso/signin") +
-           ": transfer closed with outstanding read data remaining"},
+       signin,
+       ChunksUnfinished(),
+       true},
       {"sign-in error page cut",
        {{"sso", "/sso/signin", Cut(500, signin_page, 12)}},
-       failed + "failed to read signin response: " + Named("GET", "sso", "/sso/signin") +
-           ": transfer closed with 30 bytes remaining to read"},
+       signin,
+       ClosedShort(30)},
+      {"sign-in page reset after the head",
+       {{"sso", "/sso/signin", Reset(200, signin_page)}},
+       signin,
+       StreamReset(42)},
       {"answer to the credentials cut",
        {{"sso", "/sso/signin", Reply{.body = signin_page}},
         {"sso", "/sso/signin", Cut(200, "<title>Success</title>", 9)}},
-       failed + "failed to read login response: " + Named("POST", "sso", "/sso/signin") +
-           ": transfer closed with 13 bytes remaining to read"},
+       failed + "failed to read login response: " + Named("POST", "sso", "/sso/signin") + ": ",
+       ClosedShort(13)},
       {"OAuth1 token cut",
        {{"connectapi", kPreauthorizedPath, Cut(200, "oauth_token=a&oauth_token_secret=b", 5)}},
-       failed + "failed to get OAuth1 token: " + Named("GET", "connectapi", kPreauthorizedPath) +
-           ": transfer closed with 29 bytes remaining to read"},
+       oauth1,
+       ClosedShort(29)},
       {"OAuth1 refusal cut",
        {{"connectapi", kPreauthorizedPath, Unfinished(401, "ticket refused", 6)}},
-       failed + "failed to get OAuth1 token: " + Named("GET", "connectapi", kPreauthorizedPath) +
-           ": transfer closed with outstanding read data remaining"},
+       oauth1,
+       ChunksUnfinished(),
+       true},
       {"OAuth2 token cut",
        {{"connectapi", kExchangePath, Cut(200, R"({"access_token":"x","token_type":"B"})", 8)}},
-       failed +
-           "failed to exchange for OAuth2 token: " + Named("POST", "connectapi", kExchangePath) +
-           ": transfer closed with 29 bytes remaining to read"},
+       oauth2,
+       ClosedShort(29)},
+      {"OAuth2 token reset after the head",
+       {{"connectapi", kExchangePath, Reset(200, R"({"access_token":"x"})")}},
+       oauth2,
+       StreamReset(20)},
       {"profile cut",
        {{"connectapi", kProfilePath, Cut(200, R"({"userName":"athlete42"})", 6)}},
-       "Login failed: authentication error: Failed to get user profile after login: I/O error: "
-       "Failed to parse profile: " +
-           Named("GET", "connectapi", kProfilePath) +
-           ": transfer closed with 18 bytes remaining to read"},
+       profile + "I/O error: Failed to parse profile: " + Named("GET", "connectapi", kProfilePath) +
+           ": ",
+       ClosedShort(18)},
       {"profile refusal cut",
        {{"connectapi", kProfilePath, Unfinished(503, kServiceError, 7)}},
-       "Login failed: authentication error: Failed to get user profile after login: HTTP error "
-       "(503): service"},
+       profile + "HTTP error (503): service",
+       std::nullopt,
+       true},
+      {"profile refusal reset after the head",
+       {{"connectapi", kProfilePath, Reset(503, kServiceError)}},
+       profile + "HTTP error (503): "},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Arrange(c.scripts);
+  for (const Row& row : rows) {
+    if (Skips(row)) continue;
+    SCOPED_TRACE(row.name);
+    Arrange(row.scripts);
     const auto& run = Velto();
-    ExpectFatal(run, c.message);
+    ExpectFatal(run, row);
     EXPECT_EQ(Session(), std::nullopt);
   }
 }
 
-TEST_F(FaultsTest, ABrokenBodyThatIsNeverLookedAtDoesNotEndTheRun) {
+TEST_P(BodyFaultsTest, ABrokenBodyThatIsNeverLookedAtDoesNotEndTheRun) {
   WriteEnv();
   const struct {
     const char* name;
     Scripted script;
+    bool http11_only = false;
   } cases[] = {
       {"embed page cut", {"sso", "/sso/embed", Cut(200, "<html>embedded</html>", 6)}},
-      {"embed error page unfinished", {"sso", "/sso/embed", Unfinished(500, "<html>", 3)}},
+      {"embed error page unfinished", {"sso", "/sso/embed", Unfinished(500, "<html>", 3)}, true},
+      {"embed page reset after the head", {"sso", "/sso/embed", Reset(200, "<html>")}},
       {"embed page over the sign-in limit", {"sso", "/sso/embed", Reply{.status = 429}}},
       {"consumer document cut", {"", "/oauth_consumer.json", Cut(200, R"({"consumer_key")", 3)}},
   };
   for (const auto& c : cases) {
+    if (c.http11_only && Http2()) continue;
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir_.File(kSessionFile));
     Arrange({c.script});

@@ -2,14 +2,13 @@
 // support: a tunnel that works, one refused with 403, a proxy that is down and an address
 // that does not parse. The proxy's own reply is never taken for the server's; the run ends at
 // the step that failed with libcurl's cause, and the proxy's password never reaches the screen.
-// Each case runs over every protocol in kProtocols.
+// Each case runs over HTTP/1.1 and over HTTP/2 inside the tunnel.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "sandbox/sandbox.h"
 #include "tests/e2e/velto_run_fixture.h"
 #include "tests/support/connect_proxy.h"
+#include "tests/support/http_versions.h"
 
 namespace velto::e2e {
 namespace {
@@ -24,25 +24,8 @@ namespace {
 using test_support::ConnectProxy;
 using ::testing::HasSubstr;
 
-// What the sandbox speaks to the tunnelled client, and the protocols the cases run over.
-enum class Protocol { kHttp11 };
-constexpr Protocol kProtocols[] = {Protocol::kHttp11};
-
-std::string Name(Protocol protocol) {
-  switch (protocol) {
-    case Protocol::kHttp11:
-      return "Http11";
-  }
-  return "Unknown";
-}
-void PrintTo(Protocol protocol, std::ostream* out) { *out << Name(protocol); }
-
-class ProxyTest : public VeltoRunTest, public ::testing::WithParamInterface<Protocol> {
+class ProxyTest : public test_support::OverEachHttpVersion<VeltoRunTest> {
  protected:
-  sandbox::Config SandboxConfig() const override {
-    sandbox::Config config;  // Protocol::kHttp11: the sandbox's own
-    return config;
-  }
   // "GET "https://<label>.localhost:<port><path>"", as transport errors name a request.
   std::string Named(const std::string& method, const std::string& label, const std::string& path) {
     return method + " \"" + sandbox().URL(label, path) + "\"";
@@ -187,10 +170,8 @@ TEST_P(ProxyTest, NoProxyNamesTheHostsThatBypassTheProxy) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, ProxyTest, ::testing::ValuesIn(kProtocols),
-                         [](const ::testing::TestParamInfo<Protocol>& info) {
-                           return Name(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Over, ProxyTest, test_support::EachHttpVersion(),
+                         test_support::HttpVersionName);
 
 }  // namespace
 }  // namespace velto::e2e

@@ -1,5 +1,6 @@
 // The built velto binary, run in a fresh folder against the sandbox: standard output,
-// standard error, the exit status and the session file, byte for byte.
+// standard error, the exit status and the session file, byte for byte. Sign-in, session reuse,
+// refusals and redirects run over HTTP/1.1 and over HTTP/2 alike.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "sandbox/sandbox.h"
+#include "tests/support/http_versions.h"
 #include "tests/support/process.h"
 #include "tests/support/signin_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -56,6 +58,11 @@ class RunTest : public test_support::SignInTest {
   test_support::TempDir dir_;
 };
 
+// The same, once over each HTTP version.
+class RunOverEachHttpVersionTest : public test_support::OverEachHttpVersion<RunTest> {};
+INSTANTIATE_TEST_SUITE_P(Over, RunOverEachHttpVersionTest, test_support::EachHttpVersion(),
+                         test_support::HttpVersionName);
+
 const char* const kListing =
     "\n=== Recent Activities ===\n"
     "1. Morning Run\n   Type: running\n   Date: 2024-05-01 07:30:00\n"
@@ -68,7 +75,7 @@ const char* const kListing =
     "5. Track Intervals\n   Type: running\n   Date: 2024-04-27 18:30:00\n"
     "   Distance: 0.12 km\n   Duration: 1h0m0s\n\n";
 
-TEST_F(RunTest, TheFirstRunSignsInAndTheSecondReusesTheSession) {
+TEST_P(RunOverEachHttpVersionTest, TheFirstRunSignsInAndTheSecondReusesTheSession) {
   WriteEnv();
   const auto first = Velto();
   ASSERT_EQ(first.exit_status, 0) << first.std_err;
@@ -182,7 +189,7 @@ TEST_F(RunTest, CredentialFailuresEndTheRunBeforeAnyRequest) {
   EXPECT_TRUE(sandbox().Requests().empty());
 }
 
-TEST_F(RunTest, ASignInFailureIsFatalAndWritesNoSession) {
+TEST_P(RunOverEachHttpVersionTest, ASignInFailureIsFatalAndWritesNoSession) {
   const struct {
     const char* name;
     std::function<void(sandbox::Sandbox&)> arrange;
@@ -222,6 +229,63 @@ TEST_F(RunTest, AStaleSessionEndsTheRunAtTheActivityRequestWithoutSigningIn) {
   EXPECT_EQ(run.std_out, "Loaded existing session\n");
   ExpectFatal(run, R"(Failed to get activities: HTTP error (401): {"message":"invalid token"})");
   EXPECT_TRUE(sandbox().RequestsTo("sso").empty());
+}
+
+TEST_P(RunOverEachHttpVersionTest, AnApiRefusalEndsTheRunWithItsStatusAndBody) {
+  const std::string refused =
+      "Login failed: authentication error: Failed to get user profile "
+      "after login: HTTP error ";
+  const struct {
+    const char* name;
+    bool session;  // a session run, else a first run
+    std::string path;
+    Reply reply;
+    std::string message;
+  } cases[] = {
+      {"401 with a body", true, kActivities, Reply{401, "token expired", {}},
+       "Failed to get activities: HTTP error (401): token expired"},
+      {"401 without a body", true, kActivities, Reply{401, "", {}},
+       "Failed to get activities: HTTP error (401): "},
+      {"500", true, kActivities, Reply{500, "{\"message\":\"oops\"}", {}},
+       "Failed to get activities: HTTP error (500): {\"message\":\"oops\"}"},
+      {"302 without Location", true, kActivities, Reply{302, "moved", {}},
+       "Failed to get activities: HTTP error (302): moved"},
+      {"profile 401 without a body", false, "/userprofile-service/socialProfile",
+       Reply{401, "", {}}, refused + "(401): "},
+      {"profile 302 without Location", false, "/userprofile-service/socialProfile",
+       Reply{302, "", {{"Content-Type", "text/plain"}}}, refused + "(302): "},
+  };
+  WriteEnv();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.File("garmin_session.json"));
+    if (c.session) WriteSession();
+    sandbox().Script("connectapi", c.path, c.reply, 1);
+    const auto run = Velto();
+    ExpectFatal(run, c.message);
+    EXPECT_EQ(HasSession(), c.session);
+  }
+}
+
+TEST_P(RunOverEachHttpVersionTest, ARedirectChainIsFollowedToTheListing) {
+  WriteEnv();
+  WriteSession();
+  const std::string list = std::string(kActivities) + "?limit=5&start=0";
+  sandbox().Redirects({.host_label = "connectapi",
+                       .path = kActivities,
+                       .hops = 3,
+                       .to_host_label = "connectapi",
+                       .final_url = sandbox().URL("connectapi", list)});
+  const auto run = Velto();
+  ASSERT_EQ(run.exit_status, 0) << run.std_err;
+  EXPECT_EQ(run.std_out, std::string("Loaded existing session\n") + kListing);
+  const auto hops = sandbox().RequestsTo("connectapi");
+  ASSERT_EQ(hops.size(), 4u);
+  EXPECT_EQ(hops[1].path, std::string(kActivities) + "/hop/1");
+  EXPECT_EQ(hops[2].path, std::string(kActivities) + "/hop/2");
+  EXPECT_EQ(hops[3].path + "?" + hops[3].query, list);
+  for (const auto& hop : hops) EXPECT_EQ(hop.Header("Authorization"), "Bearer saved-token");
+  EXPECT_EQ(sandbox().Connections(), 1u);
 }
 
 TEST_F(RunTest, ASessionThatCannotBeSavedIsReportedAndTheRunGoesOn) {

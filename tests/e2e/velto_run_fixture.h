@@ -36,6 +36,27 @@ inline constexpr const char* kExchangePath = "/oauth-service/oauth/exchange/user
 inline constexpr const char* kProxyUser = "velto";
 inline constexpr const char* kProxyPassword = "pr0xy-s3cret";
 
+// libcurl's own cause of a body that broke off, which differs by protocol: an exact text on
+// HTTP/1.1, a pattern on HTTP/2, where it names the stream by its number on the connection.
+struct BrokenBody {
+  std::string http11;
+  std::string http2;
+};
+// Cut `remaining` bytes before the announced length (HTTP/1.1), the stream left unfinished.
+inline BrokenBody ClosedShort(std::size_t remaining) {
+  return {"transfer closed with " + std::to_string(remaining) + " bytes remaining to read",
+          R"(HTTP/2 stream \d+ was not closed cleanly before end of the underlying stream)"};
+}
+// Chunks never finished (HTTP/1.1 only).
+inline BrokenBody ChunksUnfinished() {
+  return {"transfer closed with outstanding read data remaining", {}};
+}
+// The stream reset after the head; on HTTP/1.1, the close `remaining` bytes short.
+inline BrokenBody StreamReset(std::size_t remaining) {
+  return {ClosedShort(remaining).http11,
+          R"(HTTP/2 stream \d+ was not closed cleanly: INTERNAL_ERROR \(err 2\))"};
+}
+
 class VeltoRunTest : public test_support::SignInTest {
  protected:
   void TearDown() override {
@@ -96,11 +117,25 @@ class VeltoRunTest : public test_support::SignInTest {
 
   // Status 1 and one fatal line: local date and time, the message, a line feed.
   static void ExpectFatal(const test_support::RunResult& run, const std::string& message) {
+    EXPECT_EQ(FatalText(run), message + "\n");
+  }
+  // The same, the message followed by libcurl's cause of the broken body on the protocol.
+  static void ExpectFatal(const test_support::RunResult& run, const std::string& message,
+                          const BrokenBody& cause, bool http2) {
+    if (!http2) return ExpectFatal(run, message + cause.http11);
+    const std::string text = FatalText(run);
+    ASSERT_TRUE(text.starts_with(message)) << text;
+    EXPECT_TRUE(std::regex_match(text.substr(message.size()), std::regex(cause.http2 + "\n")))
+        << text;
+  }
+  // Checks status 1 and the local date and time that open standard error; the rest of it.
+  static std::string FatalText(const test_support::RunResult& run) {
     EXPECT_EQ(run.exit_status, 1) << run.std_out << run.std_err;
     static const std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
-    ASSERT_GE(run.std_err.size(), 20u) << run.std_err;
+    EXPECT_GE(run.std_err.size(), 20u) << run.std_err;
+    if (run.std_err.size() < 20) return run.std_err;
     EXPECT_TRUE(std::regex_match(run.std_err.substr(0, 20), stamp)) << run.std_err;
-    EXPECT_EQ(run.std_err.substr(20), message + "\n");
+    return run.std_err.substr(20);
   }
   // The fatal message with curl's variable count of milliseconds replaced by N.
   static std::string FatalMessage(const test_support::RunResult& run) {

@@ -1,18 +1,23 @@
-// The sandbox over real HTTPS, driven by libcurl directly: TLS names, the OAuth 1.0 check
-// against a signature computed here from the signing rules, the SSO checks, cookies, scripts,
-// scripted faults, recording and connection counting.
+// The sandbox over real HTTPS, driven by libcurl directly: the protocol ALPN negotiates, TLS
+// names, the OAuth 1.0 check against a signature computed here from the signing rules, the SSO
+// checks, cookies, scripts, scripted faults, recording and connection counting, each over
+// HTTP/1.1 and HTTP/2.
 #include <curl/curl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,13 +44,18 @@ struct Response {
   std::string body;
   std::vector<std::string> set_cookies;
   long redirects = 0;
+  long version = 0;  // CURL_HTTP_VERSION_1_1 or CURL_HTTP_VERSION_2_0
 };
 
-// One easy handle, so one connection kept alive across its requests.
+// One easy handle, so one connection kept alive across its requests. It offers by ALPN what
+// `http_version` says: CURL_HTTP_VERSION_2TLS h2 and http/1.1, CURL_HTTP_VERSION_1_1 only
+// http/1.1.
 class Curl {
  public:
-  explicit Curl(const std::string& ca_file) : handle_(curl_easy_init()) {
+  explicit Curl(const std::string& ca_file, long http_version = CURL_HTTP_VERSION_2TLS)
+      : handle_(curl_easy_init()) {
     curl_easy_setopt(handle_, CURLOPT_CAINFO, ca_file.c_str());
+    curl_easy_setopt(handle_, CURLOPT_HTTP_VERSION, http_version);
     curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &Curl::Append);
     curl_easy_setopt(handle_, CURLOPT_HEADERFUNCTION, &Curl::Header);
   }
@@ -56,6 +66,9 @@ class Curl {
   void SetTimeout(std::chrono::milliseconds timeout) {
     curl_easy_setopt(handle_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
   }
+
+  // Without ALPN in the handshake at all.
+  void OfferNoProtocol() { curl_easy_setopt(handle_, CURLOPT_SSL_ENABLE_ALPN, 0L); }
 
   Response Get(const std::string& url, const std::vector<std::string>& headers = {},
                bool follow = false) {
@@ -78,7 +91,7 @@ class Curl {
   }
   static size_t Header(char* data, size_t size, size_t count, void* sink) {
     const std::string line(data, size * count);
-    if (line.rfind("Set-Cookie: ", 0) == 0) {
+    if (strncasecmp(line.c_str(), "Set-Cookie: ", 12) == 0) {
       static_cast<Response*>(sink)->set_cookies.push_back(line.substr(12, line.find('\r') - 12));
     }
     return size * count;
@@ -95,6 +108,7 @@ class Curl {
     response.code = curl_easy_perform(handle_);
     curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &response.status);
     curl_easy_getinfo(handle_, CURLINFO_REDIRECT_COUNT, &response.redirects);
+    curl_easy_getinfo(handle_, CURLINFO_HTTP_VERSION, &response.version);
     curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(list);
     return response;
@@ -148,8 +162,31 @@ std::string Between(const std::string& text, const std::string& before, const st
   return text.substr(from, text.find(after, from) - from);
 }
 
-class SandboxOverHttps : public test_support::SandboxTest {
+// What the client offers by ALPN, and what the sandbox then records.
+struct Offer {
+  const char* name;
+  long curl_version;
+  const char* version;
+};
+void PrintTo(const Offer& offer, std::ostream* out) { *out << offer.name; }
+const Offer kHttp11{"Http11", CURL_HTTP_VERSION_1_1, "HTTP/1.1"};
+const Offer kHttp2{"Http2", CURL_HTTP_VERSION_2TLS, "HTTP/2"};
+
+// Against a sandbox that negotiates, each test once with a client offering only http/1.1 and
+// once with one offering h2; every request must have come over the protocol offered.
+class SandboxOverHttps : public test_support::SandboxTest,
+                         public ::testing::WithParamInterface<Offer> {
  protected:
+  void TearDown() override {
+    for (const auto& request : sandbox().Requests()) {
+      EXPECT_EQ(request.version, GetParam().version) << request.path;
+    }
+    test_support::SandboxTest::TearDown();
+  }
+  bool Http2() const { return GetParam().curl_version == CURL_HTTP_VERSION_2TLS; }
+  // What a client of the test offers.
+  long Offered() const { return GetParam().curl_version; }
+
   std::string SigninQuery() {
     const std::string embed = FormEscape(sandbox().URL("sso", "/sso/embed"));
     return "embedWidget=true&gauthHost=" + embed + "&id=gauth-widget" +
@@ -194,8 +231,8 @@ class SandboxOverHttps : public test_support::SandboxTest {
   }
 };
 
-TEST_F(SandboxOverHttps, CertificateVerifiesForEveryHostNameAndOnlyWithItsCA) {
-  Curl curl(sandbox().CAFile());
+TEST_P(SandboxOverHttps, CertificateVerifiesForEveryHostNameAndOnlyWithItsCA) {
+  Curl curl(sandbox().CAFile(), Offered());
   for (const std::string host :
        {"localhost", "sso.localhost", "connectapi.localhost", "127.0.0.1"}) {
     const Response response =
@@ -203,13 +240,13 @@ TEST_F(SandboxOverHttps, CertificateVerifiesForEveryHostNameAndOnlyWithItsCA) {
     EXPECT_EQ(response.code, CURLE_OK) << host << ": " << curl_easy_strerror(response.code);
   }
   Sandbox other;
-  Curl stranger(other.CAFile());
+  Curl stranger(other.CAFile(), Offered());
   EXPECT_EQ(stranger.Get(sandbox().ConsumerURL()).code, CURLE_PEER_FAILED_VERIFICATION);
 
   Config only_elsewhere;
   only_elsewhere.certificate_name = "elsewhere.localhost";
   Sandbox named(only_elsewhere);
-  Curl trusting(named.CAFile());
+  Curl trusting(named.CAFile(), Offered());
   const auto root = [&named](const std::string& host) {
     return "https://" + host + ":" + std::to_string(named.Port()) + "/";
   };
@@ -219,8 +256,8 @@ TEST_F(SandboxOverHttps, CertificateVerifiesForEveryHostNameAndOnlyWithItsCA) {
   }
 }
 
-TEST_F(SandboxOverHttps, ServesTheConsumerDocument) {
-  Curl curl(sandbox().CAFile());
+TEST_P(SandboxOverHttps, ServesTheConsumerDocument) {
+  Curl curl(sandbox().CAFile(), Offered());
   const Response response = curl.Get(sandbox().ConsumerURL());
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.body, "{\"consumer_key\":\"" + sandbox().config().consumer_key +
@@ -228,8 +265,8 @@ TEST_F(SandboxOverHttps, ServesTheConsumerDocument) {
                                "\"}");
 }
 
-TEST_F(SandboxOverHttps, SignedPreauthorizedRequestPassesAndAnyChangedByteFails) {
-  Curl curl(sandbox().CAFile());
+TEST_P(SandboxOverHttps, SignedPreauthorizedRequestPassesAndAnyChangedByteFails) {
+  Curl curl(sandbox().CAFile(), Offered());
   const std::string ticket = SignIn(curl);
   ASSERT_THAT(ticket, StartsWith("ST-"));
   ASSERT_EQ(sandbox().IssuedTickets(), std::vector<std::string>{ticket});
@@ -256,9 +293,9 @@ TEST_F(SandboxOverHttps, SignedPreauthorizedRequestPassesAndAnyChangedByteFails)
   EXPECT_EQ(reused.body, "ticket already used");
 }
 
-TEST_F(SandboxOverHttps, ExchangeSignedWithTheTokenIssuesABearerTheApiAccepts) {
+TEST_P(SandboxOverHttps, ExchangeSignedWithTheTokenIssuesABearerTheApiAccepts) {
   sandbox().SetOAuth({.mfa_token = "mfa 1/2", .secret_suffix = " /+"});
-  Curl curl(sandbox().CAFile());
+  Curl curl(sandbox().CAFile(), Offered());
   const std::string ticket = SignIn(curl);
   const std::string agent = std::string("User-Agent: ") + kApp;
   ASSERT_EQ(curl.Get(PreauthorizedURL(ticket), {PreauthorizedHeader(ticket), agent}).status, 200);
@@ -287,7 +324,7 @@ TEST_F(SandboxOverHttps, ExchangeSignedWithTheTokenIssuesABearerTheApiAccepts) {
   EXPECT_THAT(profile.body, HasSubstr("\"userName\":\"athlete42\""));
 }
 
-TEST_F(SandboxOverHttps, SignInPostIsRefusedUnlessEveryPartIsRight) {
+TEST_P(SandboxOverHttps, SignInPostIsRefusedUnlessEveryPartIsRight) {
   struct Case {
     const char* name;
     int status;
@@ -306,7 +343,7 @@ TEST_F(SandboxOverHttps, SignInPostIsRefusedUnlessEveryPartIsRight) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Curl curl(sandbox().CAFile());
+    Curl curl(sandbox().CAFile(), Offered());
     const std::string csrf = CsrfToken(curl);
     if (c.stale_csrf) {
       curl.Post(SigninURL(), LoginForm(csrf, "wrong"), PostHeaders());
@@ -327,8 +364,8 @@ TEST_F(SandboxOverHttps, SignInPostIsRefusedUnlessEveryPartIsRight) {
   EXPECT_TRUE(sandbox().IssuedTickets().empty());
 }
 
-TEST_F(SandboxOverHttps, SsoPagesSetCookiesAndCookiesSentBackAreRecorded) {
-  Curl curl(sandbox().CAFile());
+TEST_P(SandboxOverHttps, SsoPagesSetCookiesAndCookiesSentBackAreRecorded) {
+  Curl curl(sandbox().CAFile(), Offered());
   const Response embed = curl.Get(
       sandbox().URL("sso", "/sso/embed?embedWidget=true&gauthHost=" +
                                FormEscape(sandbox().URL("sso", "/sso")) + "&id=gauth-widget"),
@@ -340,8 +377,8 @@ TEST_F(SandboxOverHttps, SsoPagesSetCookiesAndCookiesSentBackAreRecorded) {
   EXPECT_EQ(sandbox().CookiesReceived(), std::vector<std::string>{"SESSION=back"});
 }
 
-TEST_F(SandboxOverHttps, RecordsHeadersInOrderAndValuesAsSent) {
-  Curl curl(sandbox().CAFile());
+TEST_P(SandboxOverHttps, RecordsHeadersInOrderAndValuesAsSent) {
+  Curl curl(sandbox().CAFile(), Offered());
   curl.Get(sandbox().URL("sso", "/sso/signin?a=%2B+b"),
            {"Zeta: 1", "Referer: https://x/?u=https%3A%2F%2Fy", "alpha: %2B", "Zeta: 0"});
   const auto requests = sandbox().Requests();
@@ -351,19 +388,27 @@ TEST_F(SandboxOverHttps, RecordsHeadersInOrderAndValuesAsSent) {
   EXPECT_EQ(request.host_label, "sso");
   EXPECT_EQ(request.path, "/sso/signin");
   EXPECT_EQ(request.query, "a=%2B+b");
+  // HTTP/2 carries the host as :authority, no header, and every name in lower case.
+  EXPECT_EQ(request.Header("Host").has_value(), !Http2());
   std::vector<std::pair<std::string, std::string>> custom;
-  std::copy_if(
-      request.headers.begin(), request.headers.end(), std::back_inserter(custom),
-      [](const auto& header) { return header.first != "Host" && header.first != "Accept"; });
+  std::copy_if(request.headers.begin(), request.headers.end(), std::back_inserter(custom),
+               [](const auto& header) {
+                 return strcasecmp(header.first.c_str(), "Host") != 0 &&
+                        strcasecmp(header.first.c_str(), "Accept") != 0;
+               });
+  const auto sent = [this](std::string name) {
+    if (Http2()) std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+    return name;
+  };
   EXPECT_EQ(custom, (std::vector<std::pair<std::string, std::string>>{
-                        {"Zeta", "1"},
-                        {"Referer", "https://x/?u=https%3A%2F%2Fy"},
+                        {sent("Zeta"), "1"},
+                        {sent("Referer"), "https://x/?u=https%3A%2F%2Fy"},
                         {"alpha", "%2B"},
-                        {"Zeta", "0"}}));
+                        {sent("Zeta"), "0"}}));
   EXPECT_EQ(request.Header("referer"), "https://x/?u=https%3A%2F%2Fy");
 }
 
-TEST_F(SandboxOverHttps, ApiChecksBearerAndActivityQuery) {
+TEST_P(SandboxOverHttps, ApiChecksBearerAndActivityQuery) {
   const std::string bearer = "Authorization: " + sandbox().AcceptToken("tok-1");
   const std::string agent = std::string("User-Agent: ") + kApp;
   const std::string activities = "/activitylist-service/activities/search/activities";
@@ -384,7 +429,7 @@ TEST_F(SandboxOverHttps, ApiChecksBearerAndActivityQuery) {
       {activities + "?limit=3&start=0", {"Authorization: Bearer tok-2", agent}, 401, 0},
       {kProfile, {bearer}, 400, 0},  // curl's own User-Agent
   };
-  Curl curl(sandbox().CAFile());
+  Curl curl(sandbox().CAFile(), Offered());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const Response response = curl.Get(sandbox().URL("connectapi", c.path), c.headers);
@@ -398,10 +443,10 @@ TEST_F(SandboxOverHttps, ApiChecksBearerAndActivityQuery) {
   }
 }
 
-TEST_F(SandboxOverHttps, ScriptsQueueInOrderAndRedirectChainsEndInTheBuiltInBehaviour) {
+TEST_P(SandboxOverHttps, ScriptsQueueInOrderAndRedirectChainsEndInTheBuiltInBehaviour) {
   sandbox().Script("", "/x", {.status = 201, .body = "first"}, 1);
   sandbox().Script("", "/x", {.status = 202, .body = "always"});
-  Curl curl(sandbox().CAFile());
+  Curl curl(sandbox().CAFile(), Offered());
   EXPECT_EQ(curl.Get(sandbox().URL("", "/x")).body, "first");
   EXPECT_EQ(curl.Get(sandbox().URL("", "/x")).body, "always");
   EXPECT_EQ(curl.Get(sandbox().URL("", "/x")).body, "always");
@@ -423,7 +468,8 @@ TEST_F(SandboxOverHttps, ScriptsQueueInOrderAndRedirectChainsEndInTheBuiltInBeha
   EXPECT_EQ(hops[8].path, std::string(kProfile) + "/hop/8");
 }
 
-TEST_F(SandboxOverHttps, ScriptedFaultsBreakTheBodyAfterTheAnnouncedBytes) {
+TEST_P(SandboxOverHttps, ScriptedFaultsBreakTheBodyAfterTheAnnouncedBytes) {
+  sandbox().Script("", "/reset", {.body = "[1,2,3]", .fault = Fault::kResetStream}, 1);
   sandbox().Script(
       "", "/cut",
       {.status = 500, .body = "0123456789", .fault = Fault::kCloseMidBody, .cut_after = 4}, 1);
@@ -432,7 +478,23 @@ TEST_F(SandboxOverHttps, ScriptedFaultsBreakTheBodyAfterTheAnnouncedBytes) {
   sandbox().Script("", "/filled", {.status = 503, .body = "big:", .filler = 3u << 20}, 1);
   sandbox().Script("", "/filled-cut",
                    {.body = "x", .fault = Fault::kCloseMidBody, .cut_after = 30, .filler = 100}, 1);
-  Curl curl(sandbox().CAFile());
+  Curl curl(sandbox().CAFile(), Offered());
+  const Response reset = curl.Get(sandbox().URL("", "/reset"));
+  EXPECT_EQ(reset.code, Http2() ? CURLE_HTTP2_STREAM : CURLE_PARTIAL_FILE);
+  EXPECT_EQ(reset.status, 200);
+  EXPECT_EQ(reset.body, "");
+  const Response filled = curl.Get(sandbox().URL("", "/filled"));
+  // A reset ends only its stream on HTTP/2; on HTTP/1.1 it closes the connection.
+  EXPECT_EQ(sandbox().Connections(), Http2() ? 1u : 2u);
+  EXPECT_EQ(filled.code, CURLE_OK);
+  EXPECT_EQ(filled.status, 503);
+  ASSERT_EQ(filled.body.size(), 4 + (3u << 20));
+  EXPECT_EQ(filled.body.substr(0, 4), "big:");
+  std::size_t wrong = 0;
+  for (std::size_t i = 4; i < filled.body.size(); ++i) {
+    if (filled.body[i] != static_cast<char>('a' + (i - 4) % 26)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0u);
 
   const Response cut = curl.Get(sandbox().URL("", "/cut"));
   EXPECT_EQ(cut.code, CURLE_PARTIAL_FILE);
@@ -446,31 +508,105 @@ TEST_F(SandboxOverHttps, ScriptedFaultsBreakTheBodyAfterTheAnnouncedBytes) {
   EXPECT_EQ(filled_cut.code, CURLE_PARTIAL_FILE);
   EXPECT_EQ(filled_cut.body, "xabcdefghijklmnopqrstuvwxyzabc");
 
-  const Response filled = curl.Get(sandbox().URL("", "/filled"));
-  EXPECT_EQ(filled.code, CURLE_OK);
-  EXPECT_EQ(filled.status, 503);
-  ASSERT_EQ(filled.body.size(), 4 + (3u << 20));
-  EXPECT_EQ(filled.body.substr(0, 4), "big:");
-  std::size_t wrong = 0;
-  for (std::size_t i = 4; i < filled.body.size(); ++i) {
-    if (filled.body[i] != static_cast<char>('a' + (i - 4) % 26)) ++wrong;
-  }
-  EXPECT_EQ(wrong, 0u);
   // Each fault was spent once, and the sandbox goes on serving.
   EXPECT_EQ(curl.Get(sandbox().URL("", "/cut")).body, "not found");
-  EXPECT_EQ(sandbox().Requests().size(), 5u);
+  EXPECT_EQ(sandbox().Requests().size(), 6u);
 }
 
-TEST_F(SandboxOverHttps, KeptAliveConnectionCountsOnce) {
+TEST_P(SandboxOverHttps, KeptAliveConnectionCountsOnce) {
   {
-    Curl curl(sandbox().CAFile());
+    Curl curl(sandbox().CAFile(), Offered());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(curl.Get(sandbox().ConsumerURL()).status, 200);
     EXPECT_EQ(sandbox().Requests().size(), 3u);
     EXPECT_EQ(sandbox().Connections(), 1u);
   }
-  Curl second(sandbox().CAFile());
+  Curl second(sandbox().CAFile(), Offered());
   second.Get(sandbox().ConsumerURL());
   EXPECT_EQ(sandbox().Connections(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offers, SandboxOverHttps, ::testing::Values(kHttp11, kHttp2),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The connection log of a sandbox, read while it runs.
+class ConnectionLog {
+ public:
+  std::function<void(const std::string&)> Sink() {
+    return [this](const std::string& line) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+    };
+  }
+  // The lines once there are `count`, or those there are after two seconds: a refused
+  // handshake is logged after the client has seen it fail.
+  std::vector<std::string> Await(std::size_t count) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (true) {
+      {
+        std::lock_guard lock(mutex_);
+        if (lines_.size() >= count || std::chrono::steady_clock::now() > give_up) return lines_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+TEST(SandboxNegotiation, GivesHttp2ToAClientOfferingH2AndHttp11ToOneOfferingOnlyThat) {
+  struct Case {
+    const char* name;
+    HttpVersions versions;
+    long offer;
+    bool alpn;
+    CURLcode code;
+    long version;          // as libcurl reports it; 0: none
+    const char* recorded;  // the version of the request the sandbox recorded; nullptr: none
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"h2 offered", HttpVersions::kBoth, CURL_HTTP_VERSION_2TLS, true, CURLE_OK,
+       CURL_HTTP_VERSION_2_0, "HTTP/2", "HTTP/2"},
+      {"only http/1.1 offered", HttpVersions::kBoth, CURL_HTTP_VERSION_1_1, true, CURLE_OK,
+       CURL_HTTP_VERSION_1_1, "HTTP/1.1", "HTTP/1.1"},
+      {"no ALPN", HttpVersions::kBoth, CURL_HTTP_VERSION_2TLS, false, CURLE_OK,
+       CURL_HTTP_VERSION_1_1, "HTTP/1.1", "HTTP/1.1"},
+      {"HTTP/1.1 forced, h2 offered", HttpVersions::kOnlyHttp11, CURL_HTTP_VERSION_2TLS, true,
+       CURLE_OK, CURL_HTTP_VERSION_1_1, "HTTP/1.1", "HTTP/1.1"},
+      {"HTTP/2 forced, h2 offered", HttpVersions::kOnlyHttp2, CURL_HTTP_VERSION_2TLS, true,
+       CURLE_OK, CURL_HTTP_VERSION_2_0, "HTTP/2", "HTTP/2"},
+      {"HTTP/2 forced, only http/1.1 offered", HttpVersions::kOnlyHttp2, CURL_HTTP_VERSION_1_1,
+       true, CURLE_SSL_CONNECT_ERROR, 0, nullptr, "TLS handshake failed"},
+      {"HTTP/2 forced, no ALPN", HttpVersions::kOnlyHttp2, CURL_HTTP_VERSION_2TLS, false,
+       CURLE_GOT_NOTHING, 0, nullptr,
+       "refused, the client offered no ALPN and only HTTP/2 is served"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConnectionLog log;
+    Config config;
+    config.http = c.versions;
+    config.log = log.Sink();
+    Sandbox sandbox(config);
+    Curl curl(sandbox.CAFile(), c.offer);
+    if (!c.alpn) curl.OfferNoProtocol();
+    const Response response = curl.Get(sandbox.ConsumerURL());
+    EXPECT_EQ(response.code, c.code) << curl_easy_strerror(response.code);
+    EXPECT_EQ(response.version, c.version);
+    const auto requests = sandbox.Requests();
+    ASSERT_EQ(requests.size(), c.recorded != nullptr ? 1u : 0u);
+    const auto lines = log.Await(1);
+    ASSERT_EQ(lines.size(), 1u);
+    if (c.recorded != nullptr) {
+      EXPECT_EQ(requests[0].version, c.recorded);
+      EXPECT_EQ(lines[0], "connection " + requests[0].connection + ": " + c.logged);
+    } else {
+      EXPECT_THAT(lines[0],
+                  ::testing::MatchesRegex(R"(connection 127\.0\.0\.1:[0-9]+: )" + c.logged));
+    }
+  }
 }
 
 TEST(SandboxLifetime, StopsPromptlyWhileAClientKeepsAnIdleConnection) {

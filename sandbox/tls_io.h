@@ -1,0 +1,21 @@
+// Blocking reads and writes on one TLS connection of the sandbox's server, shared by its
+// HTTP/1.1 and HTTP/2 conversations.
+#ifndef VELTO_SANDBOX_TLS_IO_H_
+#define VELTO_SANDBOX_TLS_IO_H_
+
+#include <openssl/ssl.h>
+
+#include <string>
+#include <string_view>
+
+namespace velto::sandbox {
+
+// Appends what one read gives to `buffer`; false when the connection ended or failed.
+bool ReadSome(SSL* ssl, std::string& buffer);
+
+// Writes all of `data`; false when the connection failed first.
+bool WriteAll(SSL* ssl, std::string_view data);
+
+}  // namespace velto::sandbox
+
+#endif  // VELTO_SANDBOX_TLS_IO_H_
