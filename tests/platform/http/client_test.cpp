@@ -219,7 +219,18 @@ TEST_F(HttpClientTest, ASecuritySettingLibcurlRefusesEndsTheExchangeBeforeAnythi
   EXPECT_EQ(sandbox().RequestsTo("connectapi", "/guarded").size(), 1u);
 }
 
-TEST_F(HttpClientTest, ARequestHeadOverAMillionBytesFailsBeforeAnyConnection) {
+// HTTP/2's header compression takes no field near a megabyte, so the sandbox that shows a head
+// of the limit goes out whole speaks HTTP/1.1.
+class LargeRequestTest : public HttpClientTest {
+ protected:
+  sandbox::Config SandboxConfig() const override {
+    sandbox::Config config;
+    config.http = sandbox::HttpVersions::kOnlyHttp11;
+    return config;
+  }
+};
+
+TEST_F(LargeRequestTest, ARequestHeadOverAMillionBytesFailsBeforeAnyConnection) {
   test_support::ConnectProxy proxy(test_support::ConnectProxy::Mode::kTunnel);
   const test_support::ScopedEnv through("https_proxy", proxy.URL());  // counts connections
   auto sized = [this](std::size_t size) {
