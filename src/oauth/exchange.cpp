@@ -17,14 +17,16 @@ namespace {
 
 namespace http = platform::http;
 
-using TimePoint = std::chrono::sys_time<std::chrono::nanoseconds>;
+using platform::json::TimePoint;
 
 // Now plus `seconds`, held at the latest representable moment rather than overflowing.
 TimePoint ExpiryAfter(std::int64_t seconds) {
   const TimePoint now = std::chrono::system_clock::now();
-  const auto room = std::chrono::duration_cast<std::chrono::seconds>(TimePoint::max() - now);
-  if (seconds >= room.count()) return TimePoint::max();
-  return now + std::chrono::seconds(seconds);
+  std::int64_t at = 0;
+  if (__builtin_add_overflow(now.Seconds().time_since_epoch().count(), seconds, &at)) {
+    return TimePoint::Max();
+  }
+  return {std::chrono::sys_seconds(std::chrono::seconds(at)), now.Nanos()};
 }
 
 }  // namespace
