@@ -1,6 +1,6 @@
 // The two authenticated API requests. Both are one GET to the API host carrying the stored
 // Authorization value; a 200 body is decoded as it streams in, any other status is refused
-// with the body read whole.
+// with the body's first MiB.
 #include <string>
 
 #include "client/client.h"

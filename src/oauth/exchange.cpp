@@ -50,7 +50,7 @@ errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
   request->Set("User-Agent", std::string(platform::settings::kAppUserAgent));
   request->Set("Content-Type", "application/x-www-form-urlencoded");
 
-  auto response = http::DefaultClient().Do(*request);
+  auto response = http::DefaultClient().Do(*request, http::WholeOn200());
   if (!response) return errors::Fail(response.error());
   if (response->body_error) return errors::Fail(response->body_error);
   if (response->status != 200) {

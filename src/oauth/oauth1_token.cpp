@@ -68,7 +68,7 @@ errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::st
   request->Set("Authorization", header);
   request->Set("User-Agent", std::string(platform::settings::kAppUserAgent));
 
-  auto response = http::DefaultClient().Do(*request);
+  auto response = http::DefaultClient().Do(*request, http::WholeOn200());
   if (!response) return errors::Fail(response.error());
   if (response->body_error) return errors::Fail(response->body_error);
   if (response->status != 200) {

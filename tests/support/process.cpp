@@ -137,8 +137,10 @@ RunResult Run(const std::string& binary, const std::vector<std::string>& args,
     result.failure = binary + ": " + std::strerror(exec_error);
   }
   int wait_status = 0;
-  while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+  struct rusage usage {};
+  while (wait4(child, &wait_status, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.peak_rss_kib = usage.ru_maxrss;
   if (WIFEXITED(wait_status) && !result.timed_out) result.exit_status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   out.Close(), err.Close(), status.Close();

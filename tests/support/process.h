@@ -23,6 +23,9 @@ struct RunResult {
   std::string std_out;
   std::string std_err;
   std::string failure;  // why it could not be started; empty when it ran
+  // The largest resident set it reached, in KiB (wait4's ru_maxrss). It counts the copy of
+  // this process that the fork made before the exec as well, so it is an upper bound.
+  long peak_rss_kib = 0;
 };
 
 // Set in the program before it starts; none: as this process has it.
