@@ -77,11 +77,15 @@ errors::Status WriteAll(int fd, std::string_view content, const std::string& pat
 
 }  // namespace
 
-errors::Error SystemError(std::string_view op, const std::string& path, int err) {
+std::string SystemReason(int err) {
   std::string reason = std::strerror(err);
   if (!reason.empty())
     reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  return errors::New(std::string(op) + " " + path + ": " + reason);
+  return reason;
+}
+
+errors::Error SystemError(std::string_view op, const std::string& path, int err) {
+  return errors::New(std::string(op) + " " + path + ": " + SystemReason(err));
 }
 
 errors::Result<std::string> ReadFile(const std::string& path) {

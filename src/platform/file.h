@@ -25,4 +25,7 @@ errors::Status ReplaceFile(const std::string& path, std::string_view content, mo
 // "<op> <path>: <reason>" for the current errno value `err`.
 errors::Error SystemError(std::string_view op, const std::string& path, int err);
 
+// The system's text for errno value `err`, starting in lower case: "no such file or directory".
+std::string SystemReason(int err);
+
 }  // namespace velto::platform::file
