@@ -3,12 +3,12 @@
 #include <chrono>
 #include <map>
 
-#include "oauth/api_host.h"
 #include "platform/http/default_client.h"
 #include "platform/json/decode.h"
 #include "platform/settings.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
+#include "platform/url/service_host.h"
 #include "utils/oauth1_signing.h"
 #include "utils/oauth_consumer.h"
 
@@ -34,8 +34,9 @@ TimePoint ExpiryAfter(std::int64_t seconds) {
 errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
     const types::OAuth1Token& oauth1Token) {
   const auto consumer = utils::LoadOAuthConsumer();
-  auto exchange_url = platform::url::HttpsURL(ApiHost(oauth1Token.Domain),
-                                              "/oauth-service/oauth/exchange/user/2.0");
+  auto host = platform::url::ApiHost(oauth1Token.Domain);
+  if (!host) return errors::Fail(host.error());
+  auto exchange_url = platform::url::HttpsURL(*host, "/oauth-service/oauth/exchange/user/2.0");
   if (!exchange_url) return errors::Fail(exchange_url.error());
 
   std::map<std::string, std::string> fields;

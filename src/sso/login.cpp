@@ -1,12 +1,12 @@
 #include <map>
 
-#include "oauth/api_host.h"
 #include "oauth/exchange.h"
 #include "oauth/oauth1_token.h"
 #include "platform/output.h"
 #include "platform/settings.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
+#include "platform/url/service_host.h"
 #include "sso/client.h"
 #include "sso/patterns.h"
 
@@ -29,7 +29,9 @@ struct Addresses {
 };
 
 errors::Result<Addresses> FormAddresses(const std::string& domain) {
-  const std::string host = oauth::SsoHost(domain);
+  auto sso_host = url::SsoHost(domain);
+  if (!sso_host) return Fail(sso_host.error());
+  const std::string& host = *sso_host;
   const std::string sso = "https://" + host + "/sso";
   const std::string sso_embed = sso + "/embed";
   const std::map<std::string, std::string> embed_query{

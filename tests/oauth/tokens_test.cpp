@@ -107,6 +107,15 @@ TEST_F(TokensTest, TransportAndAddressFailuresComeUnchanged) {
   auto bad_ticket = GetOAuth1Token(sandbox().Domain(), "ST 1\r\nX: y");
   ASSERT_FALSE(bad_ticket);
   EXPECT_THAT(bad_ticket.error()->Error(), StartsWith("parse URL: "));
+  const std::string address = "[::1]:" + std::to_string(sandbox().Port());
+  const std::string refusal =
+      "service domain \"" + address + "\" is an IP address; the SSO and API hosts need a host name";
+  auto at_address = GetOAuth1Token(address, "ST-1");
+  ASSERT_FALSE(at_address);
+  EXPECT_EQ(at_address.error()->Error(), refusal);
+  auto exchanged_at_address = ExchangeToken(types::OAuth1Token{"t", "s", "", address});
+  ASSERT_FALSE(exchanged_at_address);
+  EXPECT_EQ(exchanged_at_address.error()->Error(), refusal);
   EXPECT_TRUE(sandbox().RequestsTo("connectapi", kPreauthorized).empty());
 }
 
