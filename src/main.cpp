@@ -1,21 +1,21 @@
 // velto: one run. Loads .env, reuses the saved session or signs in, then prints the five most
-// recent activities. A failure that ends the run is one line on standard error, exit status 1.
+// recent activities. A failure that ends the run is one line on standard error, exit status 1;
+// so is a listing that did not reach standard output.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "client/client.h"
 #include "credentials/credentials.h"
 #include "platform/log.h"
+#include "platform/output.h"
 #include "platform/text.h"
 #include "types/activity.h"
 
 namespace {
 
 using velto::platform::log::Fatal;
-
-void Print(const std::string& text) { (void)std::fwrite(text.data(), 1, text.size(), stdout); }
+using velto::platform::output::Print;
 
 // Seconds with the fraction dropped; beyond what a duration can hold, the largest one.
 std::int64_t WholeSeconds(double seconds) {
@@ -67,5 +67,6 @@ int main() {
   auto activities = client.GetActivities(5);
   if (!activities) Fatal("Failed to get activities: " + activities.error()->Error());
   displayActivities(*activities);
+  if (auto written = velto::platform::output::Finish(); !written) Fatal(written.error()->Error());
   return 0;
 }

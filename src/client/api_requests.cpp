@@ -1,6 +1,6 @@
 // The two authenticated API requests. Both are one GET to the API host carrying the stored
 // Authorization value; a 200 body is decoded as it streams in, any other status is refused
-// with the body read whole.
+// with the body's first MiB.
 #include <string>
 
 #include "client/client.h"
@@ -8,6 +8,7 @@
 #include "platform/json/decode.h"
 #include "platform/settings.h"
 #include "platform/url/https_url.h"
+#include "platform/url/service_host.h"
 
 namespace velto::client {
 namespace {
@@ -26,8 +27,9 @@ struct Call {
 
 template <class T>
 errors::Result<T> Get(Client& client, const Call& call) {
-  std::string host = std::string(platform::settings::kApiHostLabel) + "." + client.Domain;
-  auto address = platform::url::HttpsURL(host, call.path, call.query);
+  auto host = platform::url::ApiHost(client.Domain);
+  auto address = host ? platform::url::HttpsURL(*host, call.path, call.query)
+                      : errors::Result<std::string>(errors::Fail(host.error()));
   auto request = address ? http::NewRequest("GET", *address)
                          : errors::Result<http::Request>(errors::Fail(address.error()));
   if (!request)

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <map>
 
-#include "oauth/api_host.h"
 #include "platform/http/default_client.h"
 #include "platform/json/decode.h"
 #include "platform/settings.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
+#include "platform/url/service_host.h"
 #include "utils/oauth1_signing.h"
 #include "utils/oauth_consumer.h"
 
@@ -17,14 +17,16 @@ namespace {
 
 namespace http = platform::http;
 
-using TimePoint = std::chrono::sys_time<std::chrono::nanoseconds>;
+using platform::json::TimePoint;
 
 // Now plus `seconds`, held at the latest representable moment rather than overflowing.
 TimePoint ExpiryAfter(std::int64_t seconds) {
   const TimePoint now = std::chrono::system_clock::now();
-  const auto room = std::chrono::duration_cast<std::chrono::seconds>(TimePoint::max() - now);
-  if (seconds >= room.count()) return TimePoint::max();
-  return now + std::chrono::seconds(seconds);
+  std::int64_t at = 0;
+  if (__builtin_add_overflow(now.Seconds().time_since_epoch().count(), seconds, &at)) {
+    return TimePoint::Max();
+  }
+  return {std::chrono::sys_seconds(std::chrono::seconds(at)), now.Nanos()};
 }
 
 }  // namespace
@@ -32,8 +34,9 @@ TimePoint ExpiryAfter(std::int64_t seconds) {
 errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
     const types::OAuth1Token& oauth1Token) {
   const auto consumer = utils::LoadOAuthConsumer();
-  auto exchange_url = platform::url::HttpsURL(ApiHost(oauth1Token.Domain),
-                                              "/oauth-service/oauth/exchange/user/2.0");
+  auto host = platform::url::ApiHost(oauth1Token.Domain);
+  if (!host) return errors::Fail(host.error());
+  auto exchange_url = platform::url::HttpsURL(*host, "/oauth-service/oauth/exchange/user/2.0");
   if (!exchange_url) return errors::Fail(exchange_url.error());
 
   std::map<std::string, std::string> fields;
@@ -48,7 +51,7 @@ errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
   request->Set("User-Agent", std::string(platform::settings::kAppUserAgent));
   request->Set("Content-Type", "application/x-www-form-urlencoded");
 
-  auto response = http::DefaultClient().Do(*request);
+  auto response = http::DefaultClient().Do(*request, http::WholeOn200());
   if (!response) return errors::Fail(response.error());
   if (response->body_error) return errors::Fail(response->body_error);
   if (response->status != 200) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "oauth/api_host.h"
 #include "platform/http/default_client.h"
 #include "platform/settings.h"
 #include "platform/url/form.h"
+#include "platform/url/service_host.h"
 #include "platform/url/url.h"
 #include "utils/oauth1_signing.h"
 #include "utils/oauth_consumer.h"
@@ -47,9 +47,13 @@ errors::Result<std::shared_ptr<types::OAuth1Token>> ParseOAuth1Response(std::str
 errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::string& domain,
                                                                    const std::string& ticket) {
   const auto consumer = utils::LoadOAuthConsumer();
-  const std::string host = ApiHost(domain);
+  auto api_host = url::ApiHost(domain);
+  if (!api_host) return errors::Fail(api_host.error());
+  auto sso_host = url::SsoHost(domain);
+  if (!sso_host) return errors::Fail(sso_host.error());
+  const std::string& host = *api_host;
   const std::string base = "https://" + host + "/oauth-service/oauth/";
-  const std::string login_url = utils::PercentEncode("https://" + SsoHost(domain) + "/sso/embed");
+  const std::string login_url = utils::PercentEncode("https://" + *sso_host + "/sso/embed");
   const std::string token_url = base + "preauthorized?ticket=" + ticket +
                                 "&login-url=" + login_url + "&accepts-mfa-tokens=true";
 
@@ -68,7 +72,7 @@ errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::st
   request->Set("Authorization", header);
   request->Set("User-Agent", std::string(platform::settings::kAppUserAgent));
 
-  auto response = http::DefaultClient().Do(*request);
+  auto response = http::DefaultClient().Do(*request, http::WholeOn200());
   if (!response) return errors::Fail(response.error());
   if (response->body_error) return errors::Fail(response->body_error);
   if (response->status != 200) {

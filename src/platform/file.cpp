@@ -30,13 +30,23 @@ class Fd {
   int fd_;
 };
 
-// The file a link points to, or `path` itself.
-std::string Target(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  std::error_code ec;
-  auto resolved = std::filesystem::weakly_canonical(path, ec);
-  return ec ? path : resolved.string();
+// As many links in a row as the system itself follows.
+constexpr int kMaxLinks = 40;
+
+// Where a save of `path` lands: `path` itself, or, when it is a symbolic link, the end of its
+// chain of links, each relative target read against the folder of the link that holds it. The
+// end need not exist (a dangling link); a chain longer than the system follows (a loop) fails.
+errors::Result<std::string> Target(const std::string& path) {
+  std::filesystem::path at = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at.string();
+    if (hops == kMaxLinks) return errors::Fail(SystemError("open", path, ELOOP));
+    std::error_code ec;
+    const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+    if (ec) return errors::Fail(SystemError("readlink", path, ec.value()));
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
 }
 
 // The process's file-creation mask, read without changing it (umask() would, for a moment,
@@ -67,11 +77,15 @@ errors::Status WriteAll(int fd, std::string_view content, const std::string& pat
 
 }  // namespace
 
-errors::Error SystemError(std::string_view op, const std::string& path, int err) {
+std::string SystemReason(int err) {
   std::string reason = std::strerror(err);
   if (!reason.empty())
     reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  return errors::New(std::string(op) + " " + path + ": " + reason);
+  return reason;
+}
+
+errors::Error SystemError(std::string_view op, const std::string& path, int err) {
+  return errors::New(std::string(op) + " " + path + ": " + SystemReason(err));
 }
 
 errors::Result<std::string> ReadFile(const std::string& path) {
@@ -91,7 +105,9 @@ errors::Result<std::string> ReadFile(const std::string& path) {
 }
 
 errors::Status ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
-  const std::string target = Target(path);
+  const auto resolved = Target(path);
+  if (!resolved) return errors::Fail(resolved.error());
+  const std::string& target = *resolved;
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {

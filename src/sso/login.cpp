@@ -1,12 +1,12 @@
-#include <cstdio>
 #include <map>
 
-#include "oauth/api_host.h"
 #include "oauth/exchange.h"
 #include "oauth/oauth1_token.h"
+#include "platform/output.h"
 #include "platform/settings.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
+#include "platform/url/service_host.h"
 #include "sso/client.h"
 #include "sso/patterns.h"
 
@@ -17,10 +17,7 @@ namespace http = platform::http;
 namespace url = platform::url;
 using errors::Fail;
 
-void Print(const std::string& line) {
-  (void)std::fwrite(line.data(), 1, line.size(), stdout);
-  (void)std::fflush(stdout);
-}
+using platform::output::PrintNow;
 
 // The first 10 bytes and "..."; a shorter value is shown whole.
 std::string Prefix(const std::string& value) { return value.substr(0, 10) + "..."; }
@@ -32,7 +29,9 @@ struct Addresses {
 };
 
 errors::Result<Addresses> FormAddresses(const std::string& domain) {
-  const std::string host = oauth::SsoHost(domain);
+  auto sso_host = url::SsoHost(domain);
+  if (!sso_host) return Fail(sso_host.error());
+  const std::string& host = *sso_host;
   const std::string sso = "https://" + host + "/sso";
   const std::string sso_embed = sso + "/embed";
   const std::map<std::string, std::string> embed_query{
@@ -76,19 +75,19 @@ std::unique_ptr<Client> NewClient(const std::string& domain) {
 }
 
 errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::string& password) {
-  Print("Logging in to Garmin Connect (" + Domain + ") using SSO flow...\n");
+  PrintNow("Logging in to Garmin Connect (" + Domain + ") using SSO flow...\n");
   auto addresses = FormAddresses(Domain);
   const std::string embed_url = addresses ? addresses->embed : "";
   const std::string signin_url = addresses ? addresses->signin : "";
 
-  Print("Initializing SSO session...\n");
+  PrintNow("Initializing SSO session...\n");
   auto embed = PageRequest(addresses, "GET", embed_url, "");
   if (!embed) return Fail(errors::Wrap("failed to create embed request: %w", embed.error()));
   if (auto r = HTTPClient->Do(*embed, http::Discard()); !r) {
     return Fail(errors::Wrap("failed to initialize SSO: %w", r.error()));
   }
 
-  Print("Getting signin page...\n");
+  PrintNow("Getting signin page...\n");
   auto signin = PageRequest(addresses, "GET", signin_url, embed_url);
   if (!signin) return Fail(errors::Wrap("failed to create signin request: %w", signin.error()));
   auto page = HTTPClient->Do(*signin);
@@ -98,9 +97,9 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
   }
   const std::string csrf = extractCSRFToken(page->body);
   if (csrf.empty()) return Fail(errors::New("failed to find CSRF token"));
-  Print("Found CSRF token: " + Prefix(csrf) + "\n");
+  PrintNow("Found CSRF token: " + Prefix(csrf) + "\n");
 
-  Print("Submitting login credentials...\n");
+  PrintNow("Submitting login credentials...\n");
   const std::map<std::string, std::string> form{
       {"_csrf", csrf}, {"embed", "true"}, {"password", password}, {"username", email}};
   auto post = PageRequest(addresses, "POST", signin_url, signin_url, url::EncodeForm(form));
@@ -113,24 +112,24 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
   }
 
   const std::string title = extractTitle(answer->body);
-  Print("Login response title: " + title + "\n");
+  PrintNow("Login response title: " + title + "\n");
   if (title.find("MFA") != std::string::npos) {
-    Print("MFA required - returning context for ResumeLogin\n");
+    PrintNow("MFA required - returning context for ResumeLogin\n");
     return LoginOutcome{nullptr, MFAContext{signin_url, csrf, extractTicket(answer->body)}};
   }
   if (title != "Success") return Fail(errors::New("login failed, unexpected title: " + title));
 
-  Print("Extracting OAuth ticket...\n");
+  PrintNow("Extracting OAuth ticket...\n");
   const std::string ticket = extractTicket(answer->body);
   if (ticket.empty()) return Fail(errors::New("failed to find OAuth ticket"));
-  Print("Found ticket: " + Prefix(ticket) + "\n");
+  PrintNow("Found ticket: " + Prefix(ticket) + "\n");
 
   auto oauth1 = oauth::GetOAuth1Token(Domain, ticket);
   if (!oauth1) return Fail(errors::Wrap("failed to get OAuth1 token: %w", oauth1.error()));
-  Print("Got OAuth1 token\n");
+  PrintNow("Got OAuth1 token\n");
   auto oauth2 = oauth::ExchangeToken(**oauth1);
   if (!oauth2) return Fail(errors::Wrap("failed to exchange for OAuth2 token: %w", oauth2.error()));
-  Print("Got OAuth2 token: " + (*oauth2)->TokenType + "\n");
+  PrintNow("Got OAuth2 token: " + (*oauth2)->TokenType + "\n");
   return LoginOutcome{std::move(*oauth2), std::nullopt};
 }
 

@@ -1,11 +1,11 @@
 // The OAuth 2.0 bearer token that the token exchange yields.
 //
 // CreatedAt and ExpiresAt are read under their own member names, "CreatedAt" and "ExpiresAt", as
-// RFC 3339 date-time texts (null leaves them at the zero time); the exchange sets ExpiresAt from
-// ExpiresIn itself. Every other member starts at its zero value.
+// RFC 3339 date-time texts (null leaves them at the zero time); they are time points of the
+// same kind as GarminTime. The exchange sets ExpiresAt from ExpiresIn itself. Every other member
+// starts at its zero value.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -19,8 +19,8 @@ struct OAuth2Token {
   std::int64_t ExpiresIn = 0;  // seconds, counted from the exchange
   std::string RefreshToken;
   std::string Scope;
-  std::chrono::sys_time<std::chrono::nanoseconds> CreatedAt;
-  std::chrono::sys_time<std::chrono::nanoseconds> ExpiresAt;
+  platform::json::TimePoint CreatedAt;
+  platform::json::TimePoint ExpiresAt;
 
   friend bool operator==(const OAuth2Token&, const OAuth2Token&) = default;
 };

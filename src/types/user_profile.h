@@ -1,22 +1,22 @@
 // The user's profile as the service reports it, and GarminTime, the time form it carries.
 //
 // GarminTime is a time point that differs from the platform's only in how it is read from JSON:
-// a text "YYYY-MM-DDTh:mm:ss" with an optional fraction and no zone, taken as UTC; null, an
-// empty text or any other JSON type is refused. Default-constructed it is the zero time.
+// a text "YYYY-MM-DDTh:mm:ss" with an optional fraction and no zone, taken as UTC, any year
+// from 0000 to 9999; null, an empty text or any other JSON type is refused. Default-constructed
+// it is the zero time.
 #pragma once
 
-#include <chrono>
 #include <string>
 
 #include "platform/json/field_table.h"
 
 namespace velto::types {
 
-struct GarminTime : std::chrono::sys_time<std::chrono::nanoseconds> {
-  using time_point::time_point;
+struct GarminTime : platform::json::TimePoint {
+  using TimePoint::TimePoint;
   GarminTime() = default;
   // Implicit on purpose: a GarminTime stands wherever a time point does.
-  GarminTime(std::chrono::sys_time<std::chrono::nanoseconds> t) : time_point(t) {}  // NOLINT
+  GarminTime(platform::json::TimePoint t) : TimePoint(t) {}  // NOLINT
 };
 
 struct UserProfile {

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "client/client.h"
 #include "sandbox/sandbox.h"
 #include "tests/support/signin_fixture.h"
@@ -55,6 +57,21 @@ TEST_F(LoginTest, ADomainWithSchemeAndPathSignsInAtItsHost) {
   ASSERT_FALSE(status);
   EXPECT_THAT(status.error()->Error(),
               HasSubstr("authentication error: Failed to get user profile after login: "));
+}
+
+TEST_F(LoginTest, AnyDateTheProfileFormAllowsSignsIn) {
+  for (const std::string date :
+       {"0000-01-01T00:00:00", "9999-12-31T23:59:59.999999999", "1600-02-29T01:02:03"}) {
+    SCOPED_TRACE(date);
+    std::string profile = R"({"userName":"at )";
+    profile.append(date).append(R"(","levelUpdateDate":")").append(date).append(R"("})");
+    sandbox().Script("connectapi", "/userprofile-service/socialProfile", Reply{200, profile, {}},
+                     1);
+    auto client = Fresh();
+    auto status = SignIn(*client);
+    ASSERT_TRUE(status) << status.error()->Error();
+    EXPECT_EQ(client->Username, "at " + date);
+  }
 }
 
 TEST_F(LoginTest, AFailedSignInLeavesTheFieldsItHadNotReached) {

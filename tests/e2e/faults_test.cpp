@@ -1,5 +1,5 @@
 // Faults of the service, scripted in the sandbox, met by whole runs of the binary: bodies that
-// break off (over HTTP/1.1 and over HTTP/2), a huge error body, invalid UTF-8 in every JSON text,
+// break off (over HTTP/1.1 and over HTTP/2), huge bodies, invalid UTF-8 in every JSON text,
 // redirect loops on every host, certificates that must be refused and a server that never
 // answers. Where the run ends it ends with status 1 and one exact fatal line, and the session
 // file is as it was.
@@ -68,6 +68,23 @@ class BodyFaultsTest : public test_support::OverEachHttpVersion<FaultsTest> {
 };
 INSTANTIATE_TEST_SUITE_P(Over, BodyFaultsTest, test_support::EachHttpVersion(),
                          test_support::HttpVersionName);
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The first `size` bytes of a scripted body "big:" followed by filler.
+std::string BigBody(std::size_t size) {
+  std::string body = "big:";
+  for (std::size_t i = 0; body.size() < size; ++i) body += sandbox::FillerByte(i);
+  return body;
+}
 
 constexpr const char* kTwoActivities = R"([{"activityName":"a"},{"activityName":"b"}])";
 constexpr const char* kServiceError = "service unavailable, try later";
@@ -232,24 +249,76 @@ TEST_P(BodyFaultsTest, ABrokenBodyThatIsNeverLookedAtDoesNotEndTheRun) {
   EXPECT_EQ(run.std_out, "Loaded existing session\n\n=== Recent Activities ===\n");
 }
 
-TEST_F(FaultsTest, AHundredMegabyteErrorBodyIsReportedWhole) {
+// A refused body goes into the message by its first MiB only: the run reads no further, so a
+// server that sends 200 MiB cannot make it hold more than a little of them.
+TEST_F(FaultsTest, ATwoHundredMegabyteErrorBodyIsReportedByItsFirstMegabyteInLittleMemory) {
   WriteEnv();
   const std::string session = WriteSession();
-  constexpr std::size_t kFiller = std::size_t{100} << 20;
-  Arrange(
-      {{"connectapi", kActivitiesPath, Reply{.status = 500, .body = "big:", .filler = kFiller}}});
+  Arrange({{"connectapi", kActivitiesPath,
+            Reply{.status = 500, .body = "big:", .filler = std::size_t{200} << 20}}});
   const auto& run = Velto();
-  EXPECT_EQ(run.exit_status, 1);
-  const std::string prefix = "Failed to get activities: HTTP error (500): big:";
-  ASSERT_EQ(run.std_err.size(), 20 + prefix.size() + kFiller + 1);
-  EXPECT_EQ(run.std_err.substr(20, prefix.size()), prefix);
-  std::size_t wrong = 0;
-  for (std::size_t i = 0; i < kFiller; ++i) {
-    if (run.std_err[20 + prefix.size() + i] != sandbox::FillerByte(i)) ++wrong;
-  }
-  EXPECT_EQ(wrong, 0u);
-  EXPECT_EQ(run.std_err.back(), '\n');
+  ExpectFatal(run, "Failed to get activities: HTTP error (500): " + BigBody(kMiB));
   EXPECT_EQ(Session(), session);
+  RecordProperty("peak_rss_kib", std::to_string(run.peak_rss_kib));
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' own memory is no measure of the run's";
+  EXPECT_LT(run.peak_rss_kib, 64 * 1024);
+}
+
+// A body read whole stops its step past 16 MiB as a read failure; a refused one is reported by
+// its first MiB. Real pages and token answers are some KiB.
+TEST_F(FaultsTest, ABodyPastItsBoundFailsTheStepOrIsCutInItsMessage) {
+  WriteEnv();
+  const std::string failed = "Login failed: authentication error: SSO login failed: ";
+  const std::string too_large = ": response body too large (over 16 MiB)";
+  const auto big = [](int status, std::size_t size) {
+    return Reply{.status = status, .body = "big:", .filler = size - 4};
+  };
+  const std::size_t past = (std::size_t{16} << 20) + 1;
+  const struct {
+    const char* name;
+    std::vector<Scripted> scripts;
+    std::string message;
+  } cases[] = {
+      {"sign-in page",
+       {{"sso", "/sso/signin", big(200, past)}},
+       failed + "failed to read signin response: " + Named("GET", "sso", "/sso/signin") +
+           too_large},
+      {"answer to the credentials",
+       {{"sso", "/sso/signin", Reply{.body = R"(<input name="_csrf" value="t"/>)"}},
+        {"sso", "/sso/signin", big(401, past)}},
+       failed + "failed to read login response: " + Named("POST", "sso", "/sso/signin") +
+           too_large},
+      {"OAuth1 token",
+       {{"connectapi", kPreauthorizedPath, big(200, past)}},
+       failed + "failed to get OAuth1 token: " + Named("GET", "connectapi", kPreauthorizedPath) +
+           too_large},
+      {"OAuth1 refusal",
+       {{"connectapi", kPreauthorizedPath, big(401, 3 * kMiB)}},
+       failed +
+           "failed to get OAuth1 token: OAuth1 request failed with status 401: " + BigBody(kMiB)},
+      {"OAuth2 token",
+       {{"connectapi", kExchangePath, big(200, past)}},
+       failed + "failed to exchange for OAuth2 token: " +
+           Named("POST", "connectapi", kExchangePath) + too_large},
+      {"OAuth2 refusal",
+       {{"connectapi", kExchangePath, big(500, kMiB + 1)}},
+       failed + "failed to exchange for OAuth2 token: OAuth2 exchange failed with status 500: " +
+           BigBody(kMiB)},
+      {"profile refusal",
+       {{"connectapi", kProfilePath, big(503, 2 * kMiB)}},
+       "Login failed: authentication error: Failed to get user profile after login: HTTP error "
+       "(503): " +
+           BigBody(kMiB)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arrange(c.scripts);
+    const auto& run = Velto();
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(FatalMessage(run) == c.message + "\n")
+        << FatalMessage(run).size() << " bytes: " << FatalMessage(run).substr(0, 300);
+    EXPECT_EQ(Session(), std::nullopt);
+  }
 }
 
 // JSON text must be UTF-8: a byte that is not fails the decoding like any malformed JSON.

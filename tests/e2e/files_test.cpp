@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sandbox/sandbox.h"
@@ -145,6 +146,64 @@ TEST_F(FilesTest, ASessionLinkStaysALinkAndTheFileItPointsToIsReplacedWhole) {
   const auto& reuse = Velto();
   EXPECT_EQ(reuse.exit_status, 0) << reuse.std_err;
   EXPECT_THAT(reuse.std_out, StartsWith("Loaded existing session\n"));
+}
+
+// A session link whose chain ends at no file: the save creates the file there when its folder
+// exists, and otherwise reports the failure and goes on. Either way every link stays as it was.
+TEST_F(FilesTest, ADanglingSessionLinkIsFollowedToItsEndAndNeverReplaced) {
+  WriteEnv();
+  const std::string failed = "Failed to save session: I/O error: Failed to write session file: ";
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name, target; the first is ours
+    std::optional<std::string> saved_at;                     // none: the save fails
+    std::string failure = "";
+  } cases[] = {
+      {"into an existing folder", {{kSessionFile, "kept/session.json"}}, "kept/session.json"},
+      // hop/next counts from hop/: read from the working folder it would point outside it.
+      {"through a chain of relative links",
+       {{kSessionFile, "hop/next"}, {"hop/next", "../kept/session.json"}},
+       "kept/session.json"},
+      {"by an absolute name",
+       {{kSessionFile, dir_.File("kept/session.json")}},
+       "kept/session.json"},
+      {"into a missing folder",
+       {{kSessionFile, "gone/session.json"}},
+       std::nullopt,
+       failed + "open garmin_session.json: no such file or directory"},
+      {"in a loop",
+       {{kSessionFile, "hop/next"}, {"hop/next", "../" + std::string(kSessionFile)}},
+       std::nullopt,
+       failed + "open garmin_session.json: too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* folder : {"kept", "hop"}) {
+      fs::remove_all(dir_.File(folder));
+      fs::create_directory(dir_.File(folder));
+    }
+    fs::remove(dir_.File(kSessionFile));
+    for (const auto& [name, target] : c.links) fs::create_symlink(target, dir_.File(name));
+
+    const auto& run = Velto();
+    EXPECT_EQ(run.exit_status, 0) << run.std_err;
+    EXPECT_THAT(run.std_out, StartsWith(kNoSession));
+    EXPECT_THAT(run.std_out,
+                HasSubstr("Got OAuth2 token: Bearer\n" + (c.saved_at ? "" : c.failure + "\n") +
+                          "\n=== Recent Activities ===\n"));
+    for (const auto& [name, target] : c.links) {
+      ASSERT_TRUE(fs::is_symlink(dir_.File(name))) << name;
+      EXPECT_EQ(fs::read_symlink(dir_.File(name)), target) << name;
+    }
+    if (c.saved_at) {
+      EXPECT_EQ(dir_.Read(*c.saved_at), LatestSession());
+      EXPECT_EQ(Mode(dir_.File(*c.saved_at)), 0600u);
+    }
+    EXPECT_EQ(Names(dir_.File("kept")),
+              c.saved_at ? std::set<std::string>{"session.json"} : std::set<std::string>{});
+    EXPECT_EQ(Names(dir_.File("hop")).size(), c.links.size() - 1);
+    EXPECT_EQ(Names(dir_.path()), (std::set<std::string>{".env", kSessionFile, "hop", "kept"}));
+  }
 }
 
 TEST_F(FilesTest, HalfASessionTextCountsAsNoSessionAndIsReplacedByAWholeOne) {

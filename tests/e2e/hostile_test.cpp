@@ -56,8 +56,10 @@ TEST_F(HostileTest, ADomainThatWouldChangeTheAddressSendsNothing) {
   const std::string at = "localhost:" + port;
   const std::string refused = "parse URL: invalid host in address";
   const std::string control = "parse URL: invalid control character or space";
-  const std::string bad_port =
-      "parse URL: Port number was not a decimal number between 0 and 65535";
+  const auto ip_address = [](const std::string& domain) {
+    return "service domain \"" + domain +
+           "\" is an IP address; the SSO and API hosts need a host name";
+  };
   const struct {
     std::string domain;
     std::string reason;  // of the embed request that cannot be formed
@@ -70,9 +72,10 @@ TEST_F(HostileTest, ADomainThatWouldChangeTheAddressSendsNothing) {
       {at + "?x=1", refused},
       {"user@" + at, refused},
       {"evil.example@" + at, refused},
-      // "sso.[::1]:<port>" is no host at all.
-      {"[::1]:" + port, bad_port},
-      {"https://[::1]:" + port, bad_port},
+      // No label can go in front of an address.
+      {"[::1]:" + port, ip_address("[::1]:" + port)},
+      {"https://[::1]:" + port, ip_address("[::1]:" + port)},
+      {"127.0.0.1:" + port, ip_address("127.0.0.1:" + port)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.domain);
@@ -114,6 +117,8 @@ TEST_F(HostileTest, AHostileDomainOrTokenInTheSessionFileSendsNothing) {
       {at + "\\r\\nX-Injected: 1", token, "parse URL: invalid control character or space"},
       {"evil.example@" + at, token, refused},
       {at + "/x", token, refused},
+      {"127.0.0.1:1", token,
+       "service domain \"127.0.0.1:1\" is an IP address; the SSO and API hosts need a host name"},
       {at, token + "\\r\\nX-Injected: 1", bad_header},
       {at, token + "\\u0000", bad_header},
   };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -41,9 +42,10 @@ class RunTest : public test_support::SignInTest {
                    "\",\n  \"username\": \"athlete42\",\n  \"auth_token\": \"" +
                    sandbox().AcceptToken("saved-token") + "\"\n}");
   }
-  test_support::RunResult Velto(std::vector<std::string> env = {}) {
+  test_support::RunResult Velto(std::vector<std::string> env = {},
+                                const test_support::Limits& limits = {}) {
     env.push_back("SSL_CERT_FILE=" + sandbox().CAFile());
-    return test_support::Run(VELTO_BINARY, dir_.path().string(), env, 60);
+    return test_support::Run(VELTO_BINARY, {}, dir_.path().string(), env, 60, limits);
   }
   // The fatal line: local date and time, the message, a line feed.
   static void ExpectFatal(const test_support::RunResult& run, const std::string& message) {
@@ -297,6 +299,40 @@ TEST_F(RunTest, ASessionThatCannotBeSavedIsReportedAndTheRunGoesOn) {
                                      "Failed to write session file: "));
   EXPECT_THAT(run.std_out, ::testing::EndsWith(kListing));
   EXPECT_EQ(run.std_err, "");
+}
+
+// Output that cannot be written is a failure of the run, found at its end: the sign-in and
+// the session save happen as before. A reader that has gone ends the run by SIGPIPE.
+TEST_F(RunTest, StandardOutputThatCannotBeWrittenFailsTheRunAtItsEnd) {
+  WriteEnv();
+  const struct {
+    const char* name;
+    bool session;  // a saved session to reuse
+    test_support::StdOut std_out;
+  } cases[] = {
+      {"a sign-in onto a full device", false, test_support::StdOut::kFull},
+      {"a saved session onto a full device", true, test_support::StdOut::kFull},
+      {"a saved session to a reader that has gone", true, test_support::StdOut::kReaderGone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.File("garmin_session.json"));
+    if (c.session) WriteSession();
+    sandbox().ClearRequests();
+    const auto run = Velto({}, {.std_out = c.std_out});
+    if (c.std_out == test_support::StdOut::kFull) {
+      ExpectFatal(run, "write error: no space left on device");
+    } else {
+      EXPECT_EQ(run.signal, SIGPIPE);
+      EXPECT_EQ(run.std_err, "");
+    }
+    EXPECT_EQ(sandbox().RequestsTo("connectapi", kActivities).size(), 1u);
+    EXPECT_TRUE(HasSession());
+    if (!c.session) {
+      EXPECT_THAT(dir_.Read("garmin_session.json"),
+                  HasSubstr("Bearer " + sandbox().IssuedAccessTokens().back()));
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 
 #include "oauth/exchange.h"
 #include "oauth/oauth1_token.h"
@@ -106,6 +108,15 @@ TEST_F(TokensTest, TransportAndAddressFailuresComeUnchanged) {
   auto bad_ticket = GetOAuth1Token(sandbox().Domain(), "ST 1\r\nX: y");
   ASSERT_FALSE(bad_ticket);
   EXPECT_THAT(bad_ticket.error()->Error(), StartsWith("parse URL: "));
+  const std::string address = "[::1]:" + std::to_string(sandbox().Port());
+  const std::string refusal =
+      "service domain \"" + address + "\" is an IP address; the SSO and API hosts need a host name";
+  auto at_address = GetOAuth1Token(address, "ST-1");
+  ASSERT_FALSE(at_address);
+  EXPECT_EQ(at_address.error()->Error(), refusal);
+  auto exchanged_at_address = ExchangeToken(types::OAuth1Token{"t", "s", "", address});
+  ASSERT_FALSE(exchanged_at_address);
+  EXPECT_EQ(exchanged_at_address.error()->Error(), refusal);
   EXPECT_TRUE(sandbox().RequestsTo("connectapi", kPreauthorized).empty());
 }
 
@@ -130,11 +141,34 @@ TEST_F(TokensTest, ExchangeFailuresHaveTheirOwnMessages) {
     auto token = ExchangeToken(forged);
     ASSERT_EQ(token.has_value(), b.ok) << b.body;
     if (b.ok) {
-      EXPECT_EQ((*token)->ExpiresAt.time_since_epoch().count(), 0);  // expires_in 0: not set
+      EXPECT_EQ((*token)->ExpiresAt, platform::json::TimePoint{});  // expires_in 0: not set
     } else {
       EXPECT_THAT(token.error()->Error(), StartsWith("failed to decode OAuth2 token: ")) << b.body;
     }
   }
+}
+
+// ExpiresAt is now plus expires_in, for lifetimes beyond the year 2262 too, and holds at the
+// latest point a time point can carry rather than overflowing.
+TEST_F(TokensTest, ExpiresAtIsNowPlusTheLifetimeAndHeldAtTheLatestPoint) {
+  using std::chrono::seconds;
+  const types::OAuth1Token forged{"t", "s", "", sandbox().Domain()};
+  constexpr std::int64_t kTenThousandYears = 315'569'520'000;
+  const auto exchange = [&](std::int64_t expires_in) {
+    sandbox().Script("connectapi", kExchange,
+                     Reply{200, R"({"expires_in":)" + std::to_string(expires_in) + "}", {}}, 1);
+    return ExchangeToken(forged);
+  };
+  const auto before = std::chrono::floor<seconds>(std::chrono::system_clock::now());
+  auto far = exchange(kTenThousandYears);
+  const auto after = std::chrono::floor<seconds>(std::chrono::system_clock::now());
+  ASSERT_TRUE(far) << far.error()->Error();
+  EXPECT_GE((*far)->ExpiresAt.Seconds(), before + seconds(kTenThousandYears));
+  EXPECT_LE((*far)->ExpiresAt.Seconds(), after + seconds(kTenThousandYears));
+
+  auto longest = exchange(INT64_MAX);
+  ASSERT_TRUE(longest) << longest.error()->Error();
+  EXPECT_EQ((*longest)->ExpiresAt, platform::json::TimePoint::Max());
 }
 
 }  // namespace

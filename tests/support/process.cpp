@@ -40,6 +40,35 @@ std::vector<char*> CStrings(std::vector<std::string>& texts) {
   return pointers;
 }
 
+// Standard output as `where` says, in the child before exec.
+bool SetStdOut(StdOut where, int captured) {
+  switch (where) {
+    case StdOut::kCaptured:
+      return dup2(captured, STDOUT_FILENO) >= 0;
+    case StdOut::kFull: {
+      const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      return full >= 0 && dup2(full, STDOUT_FILENO) >= 0;
+    }
+    case StdOut::kReaderGone: {
+      int fds[2];
+      if (pipe2(fds, O_CLOEXEC) != 0) return false;
+      close(fds[0]);
+      return dup2(fds[1], STDOUT_FILENO) >= 0;
+    }
+  }
+  return false;
+}
+
+// SIGPIPE as a shell starts a program: default action, not blocked.
+bool DefaultSigpipe() {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigset_t pipe_only;
+  return sigemptyset(&pipe_only) == 0 && sigaddset(&pipe_only, SIGPIPE) == 0 &&
+         sigaction(SIGPIPE, &default_action, nullptr) == 0 &&
+         sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr) == 0;
+}
+
 // The limits, set in the child before exec.
 bool ApplyLimits(const Limits& limits) {
   if (limits.umask) umask(*limits.umask);
@@ -56,8 +85,9 @@ bool ApplyLimits(const Limits& limits) {
                        const Limits& limits) {
   setpgid(0, 0);
   const bool open = in >= 0 && out.write >= 0 && err.write >= 0;
-  if (open && dup2(in, STDIN_FILENO) >= 0 && dup2(out.write, STDOUT_FILENO) >= 0 &&
-      dup2(err.write, STDERR_FILENO) >= 0 && chdir(cwd) == 0 && ApplyLimits(limits)) {
+  if (open && dup2(in, STDIN_FILENO) >= 0 && SetStdOut(limits.std_out, out.write) &&
+      dup2(err.write, STDERR_FILENO) >= 0 && chdir(cwd) == 0 && DefaultSigpipe() &&
+      ApplyLimits(limits)) {
     execve(binary, argv, envp);
   }
   const int error = errno;
@@ -137,8 +167,10 @@ RunResult Run(const std::string& binary, const std::vector<std::string>& args,
     result.failure = binary + ": " + std::strerror(exec_error);
   }
   int wait_status = 0;
-  while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+  struct rusage usage {};
+  while (wait4(child, &wait_status, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.peak_rss_kib = usage.ru_maxrss;
   if (WIFEXITED(wait_status) && !result.timed_out) result.exit_status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   out.Close(), err.Close(), status.Close();

@@ -1,8 +1,9 @@
 // Runs a program to its end and captures what it wrote, for end-to-end tests.
 //
 // The program gets exactly the environment given, the working directory given, /dev/null as
-// standard input and its own process group; past the time-out that group is killed. Several
-// threads may run programs at once. Limits can narrow what the program may do with files.
+// standard input, its own process group and SIGPIPE as a shell leaves it (default action, not
+// blocked); past the time-out that group is killed. Several threads may run programs at once.
+// Limits can narrow what the program may do with files and where its output may go.
 // Inside a TEST body call it qualified, test_support::Run(...): gtest's Test::Run hides it.
 #ifndef VELTO_TESTS_SUPPORT_PROCESS_H_
 #define VELTO_TESTS_SUPPORT_PROCESS_H_
@@ -23,6 +24,16 @@ struct RunResult {
   std::string std_out;
   std::string std_err;
   std::string failure;  // why it could not be started; empty when it ran
+  // The largest resident set it reached, in KiB (wait4's ru_maxrss). It counts the copy of
+  // this process that the fork made before the exec as well, so it is an upper bound.
+  long peak_rss_kib = 0;
+};
+
+// Where the program's standard output goes.
+enum class StdOut {
+  kCaptured,    // a pipe read into RunResult::std_out
+  kFull,        // /dev/full: every write fails with ENOSPC
+  kReaderGone,  // a pipe whose reading end is closed before the program starts
 };
 
 // Set in the program before it starts; none: as this process has it.
@@ -31,6 +42,7 @@ struct Limits {
   // RLIMIT_FSIZE in bytes. SIGXFSZ is then ignored, so a write past it fails with EFBIG
   // instead of killing the program.
   std::optional<std::uint64_t> file_size{};
+  StdOut std_out = StdOut::kCaptured;
 };
 
 // `env` is the complete environment, "NAME=value" each.

@@ -75,8 +75,14 @@ Sink DrainAfter(Sink sink, std::size_t drain) {
 }
 
 BodyChooser StreamOn200(Sink sink) {
+  return [sink = std::move(sink)](const Response& head) {
+    return head.status == 200 ? BodyPlan(sink) : BodyPlan(Collect::kPrefix);
+  };
+}
+
+BodyChooser WholeOn200() {
   return
-      [sink = std::move(sink)](const Response& head) { return head.status == 200 ? sink : Sink{}; };
+      [](const Response& head) { return head.status == 200 ? Collect::kWhole : Collect::kPrefix; };
 }
 
 BodyChooser Discard() {

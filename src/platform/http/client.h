@@ -33,7 +33,7 @@ struct Response {
   long status = 0;
   Headers headers;           // of the final response
   std::string url;           // the address that gave the final response
-  std::string body;          // the body, when it was collected (see BodyChooser)
+  std::string body;          // the body, when it was collected (see Collect)
   errors::Error body_error;  // set when the body broke off after the headers had arrived
 };
 
@@ -46,9 +46,30 @@ using RedirectPolicy =
 // the exchange still succeeds).
 using Sink = std::function<bool(std::string_view chunk)>;
 
-// Called once the final response's status and headers are known: a sink to stream the body
-// into, or an empty Sink to collect the body whole into Response::body.
-using BodyChooser = std::function<Sink(const Response& head)>;
+// How a body collected into Response::body is bounded, so that no server can make a run hold
+// more of it in memory than this.
+enum class Collect {
+  // At most 16 MiB; a longer body fails as body_error "response body too large (over 16 MiB)",
+  // with nothing of it kept.
+  kWhole,
+  // The first 1 MiB, and no more is read (a refused body, shown in a message): the exchange
+  // succeeds with that prefix.
+  kPrefix,
+};
+inline constexpr std::size_t kWholeBodyLimit = std::size_t{16} << 20;
+inline constexpr std::size_t kPrefixLimit = std::size_t{1} << 20;
+
+// Where the final response's body goes: streamed into `sink`, or, without one, collected.
+// Implicit on purpose: a chooser returns a Sink or a Collect.
+struct BodyPlan {
+  BodyPlan(Sink into) : sink(std::move(into)) {}
+  BodyPlan(Collect how = Collect::kWhole) : collect(how) {}
+  Sink sink;
+  Collect collect = Collect::kWhole;
+};
+
+// Called once the final response's status and headers are known: where its body goes.
+using BodyChooser = std::function<BodyPlan(const Response& head)>;
 
 struct Settings {
   std::chrono::milliseconds timeout{0};  // whole exchange; zero means none
@@ -64,7 +85,8 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   // Sends `request`, follows redirects and delivers the final response's body as `choose`
-  // says (empty chooser: collected whole). Fails only when no final response arrived.
+  // says (empty chooser: collected whole, Collect::kWhole). Fails only when no final response
+  // arrived.
   errors::Result<Response> Do(const Request& request, const BodyChooser& choose = {});
 
   const Settings& settings() const { return settings_; }
@@ -80,8 +102,13 @@ class Client {
 // endless tail is still cut off.
 Sink DrainAfter(Sink sink, std::size_t drain = std::size_t{64} * 1024);
 
-// A body chooser that streams into `sink` for status 200 and collects every other body.
+// A body chooser that streams into `sink` for status 200 and keeps the first 1 MiB of every
+// other body (Collect::kPrefix).
 BodyChooser StreamOn200(Sink sink);
+
+// A body chooser that collects a 200 body whole (Collect::kWhole) and keeps the first 1 MiB of
+// every other (Collect::kPrefix).
+BodyChooser WholeOn200();
 
 // A body chooser that reads and discards every body (the connection stays reusable).
 BodyChooser Discard();

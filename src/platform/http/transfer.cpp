@@ -16,6 +16,8 @@ using Clock = std::chrono::steady_clock;
 
 enum class BodyMode { kPending, kDiscard, kCollect, kSink };
 
+constexpr const char* kTooLarge = "response body too large (over 16 MiB)";
+
 // What the callbacks of one transfer share.
 struct State {
   CURL* easy = nullptr;
@@ -25,6 +27,9 @@ struct State {
   BodyMode mode = BodyMode::kPending;
   Sink sink;
   bool stopped_by_sink = false;
+  Collect collect = Collect::kWhole;
+  bool prefix_full = false;  // the kept prefix is complete and the rest is left unread
+  bool too_large = false;    // a whole body past its bound
 };
 
 struct SlistDeleter {
@@ -58,8 +63,28 @@ void EndOfHeaders(State& st) {
     st.mode = BodyMode::kDiscard;
     return;
   }
-  st.sink = (st.choose != nullptr && *st.choose) ? (*st.choose)(st.hop.response) : Sink{};
+  BodyPlan plan = (st.choose != nullptr && *st.choose) ? (*st.choose)(st.hop.response) : BodyPlan{};
+  st.sink = std::move(plan.sink);
+  st.collect = plan.collect;
   st.mode = st.sink ? BodyMode::kSink : BodyMode::kCollect;
+}
+
+// Appends `chunk` to the collected body within its bound; false to stop reading.
+bool CollectChunk(State& st, std::string_view chunk) {
+  std::string& body = st.hop.response.body;
+  const std::size_t limit = st.collect == Collect::kPrefix ? kPrefixLimit : kWholeBodyLimit;
+  if (chunk.size() <= limit - body.size()) {
+    body.append(chunk);
+    return true;
+  }
+  if (st.collect == Collect::kPrefix) {
+    body.append(chunk.substr(0, limit - body.size()));
+    st.prefix_full = true;
+  } else {
+    std::string().swap(body);  // nothing of a body too large is kept
+    st.too_large = true;
+  }
+  return false;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -84,7 +109,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     case BodyMode::kDiscard:
       break;
     case BodyMode::kCollect:
-      st.hop.response.body.append(chunk);
+      if (!CollectChunk(st, chunk)) return 0;
       break;
     case BodyMode::kSink:
       if (!st.sink(chunk)) {
@@ -196,12 +221,13 @@ errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline&
   const CURLcode rc = curl_easy_perform(easy);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);  // the buffer is this frame's
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);   // so is the header list
-  if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && st.stopped_by_sink)) {
+  if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && (st.stopped_by_sink || st.prefix_full))) {
     if (!st.headers_done) EndOfHeaders(st);  // a response whose header block never ended
     return std::move(st.hop);
   }
   const std::string reason =
-      HideProxyCredentials(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc));
+      st.too_large ? std::string(kTooLarge)
+                   : HideProxyCredentials(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc));
   auto failure = errors::New(Describe(request) + ": " + reason);
   if (!st.headers_done) return errors::Fail(failure);
   st.hop.response.body_error = failure;  // the response arrived, its body broke off

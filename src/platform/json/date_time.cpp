@@ -6,9 +6,7 @@
 namespace velto::platform::json {
 namespace {
 
-using std::chrono::nanoseconds;
-
-// The fields of "YYYY-MM-DDTh:mm:ss[.f]" as read, before any range is known to fit.
+// The fields of "YYYY-MM-DDTh:mm:ss[.f]" as read.
 struct Fields {
   std::int64_t seconds = 0;  // since the epoch, UTC
   std::int64_t nanos = 0;
@@ -97,33 +95,25 @@ bool ReadZone(Cursor& in, std::int64_t& offset) {
   return true;
 }
 
-std::expected<TimePoint, DateTimeFault> ToTimePoint(const Fields& fields) {
-  std::int64_t count = 0;
-  if (__builtin_mul_overflow(fields.seconds, std::int64_t{1'000'000'000}, &count) ||
-      __builtin_add_overflow(count, fields.nanos, &count)) {
-    return std::unexpected(DateTimeFault::kOutOfRange);
-  }
-  return TimePoint{nanoseconds{count}};
+TimePoint ToTimePoint(const Fields& fields) {
+  return TimePoint(std::chrono::sys_seconds(std::chrono::seconds(fields.seconds)),
+                   std::chrono::nanoseconds(fields.nanos));
 }
 
 }  // namespace
 
-std::expected<TimePoint, DateTimeFault> ParseZonelessDateTime(std::string_view text) {
+std::optional<TimePoint> ParseZonelessDateTime(std::string_view text) {
   Cursor in(text);
   Fields fields;
-  if (!ReadDateAndTime(in, fields) || !in.AtEnd()) {
-    return std::unexpected(DateTimeFault::kMalformed);
-  }
+  if (!ReadDateAndTime(in, fields) || !in.AtEnd()) return std::nullopt;
   return ToTimePoint(fields);
 }
 
-std::expected<TimePoint, DateTimeFault> ParseRfc3339DateTime(std::string_view text) {
+std::optional<TimePoint> ParseRfc3339DateTime(std::string_view text) {
   Cursor in(text);
   Fields fields;
   std::int64_t offset = 0;
-  if (!ReadDateAndTime(in, fields) || !ReadZone(in, offset) || !in.AtEnd()) {
-    return std::unexpected(DateTimeFault::kMalformed);
-  }
+  if (!ReadDateAndTime(in, fields) || !ReadZone(in, offset) || !in.AtEnd()) return std::nullopt;
   fields.seconds -= offset;
   return ToTimePoint(fields);
 }

@@ -267,12 +267,7 @@ class Handler {
     if (!slot.target || slot.kind == Kind::kText) return true;
     const auto time = slot.kind == Kind::kZonelessTime ? ParseZonelessDateTime(time_text_)
                                                        : ParseRfc3339DateTime(time_text_);
-    if (!time) {
-      const char* what = time.error() == DateTimeFault::kOutOfRange
-                             ? "json: date-time out of range for "
-                             : "json: invalid date-time text for ";
-      return Fail(what + Where(slot), ec);
-    }
+    if (!time) return Fail("json: invalid date-time text for " + Where(slot), ec);
     *static_cast<TimePoint*>(slot.target) = *time;
     return true;
   }

@@ -6,7 +6,6 @@
 // are constant data; the decoder and the writer are the only code that interprets them.
 #pragma once
 
-#include <chrono>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -16,10 +15,9 @@
 #include <type_traits>
 #include <vector>
 
-namespace velto::platform::json {
+#include "platform/json/time_point.h"
 
-// A point in time to the nanosecond, UTC; the default value is the zero time.
-using TimePoint = std::chrono::sys_time<std::chrono::nanoseconds>;
+namespace velto::platform::json {
 
 // The rule a member's value is read by; each names the member's C++ type in its comment.
 enum class Kind : std::uint8_t {

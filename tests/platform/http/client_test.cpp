@@ -66,6 +66,60 @@ TEST_F(HttpClientTest, StreamsA200BodyAndStopsWhenTheSinkHasEnough) {
   EXPECT_LT(seen, std::size_t{1} << 20);
 }
 
+// A body collected into memory is bounded, each kind of collection by its own rule; a body
+// streamed into a sink is delivered whole, however long.
+TEST_F(HttpClientTest, ACollectedBodyIsBoundedAndAStreamedOneIsNot) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  std::size_t streamed = 0;
+  const Sink count = [&streamed](std::string_view chunk) {
+    streamed += chunk.size();
+    return true;
+  };
+  const struct {
+    const char* name;
+    int status;
+    std::size_t size;  // "body:" and filler bytes
+    BodyChooser choose;
+    std::size_t kept;  // the bytes of Response::body
+    bool too_large;
+    std::size_t streamed = 0;
+  } cases[] = {
+      {"whole at the bound", 200, 16 * kMiB, {}, 16 * kMiB, false},
+      {"whole past the bound", 200, 16 * kMiB + 1, {}, 0, true},
+      {"an error page read whole past the bound", 500, 16 * kMiB + 1, {}, 0, true},
+      {"a refusal within the prefix", 500, kMiB, StreamOn200(count), kMiB, false},
+      {"a refusal past the prefix", 503, 200 * kMiB, StreamOn200(count), kMiB, false},
+      {"a 200 to stream past the bound", 200, 20 * kMiB, StreamOn200(count), 0, false, 20 * kMiB},
+      {"a 200 to read whole past the bound", 200, 16 * kMiB + 1, WholeOn200(), 0, true},
+      {"a refusal of a whole read past the prefix", 401, 2 * kMiB, WholeOn200(), kMiB, false},
+  };
+  const std::string head = "body:";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    streamed = 0;
+    sandbox().Script("", "/body", Reply{.status = c.status, .body = head, .filler = c.size - 5}, 1);
+    Client client;
+    auto response = client.Do(Get("", "/body"), c.choose);
+    ASSERT_TRUE(response) << response.error()->Error();
+    EXPECT_EQ(response->status, c.status);
+    ASSERT_EQ(response->body.size(), c.kept);
+    EXPECT_EQ(response->body.substr(0, head.size()), c.kept > 0 ? head : "");
+    std::size_t wrong = 0;
+    for (std::size_t i = head.size(); i < c.kept; ++i) {
+      if (response->body[i] != sandbox::FillerByte(i - head.size())) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    if (c.too_large) {
+      ASSERT_TRUE(response->body_error);
+      EXPECT_EQ(response->body_error->Error(), "GET \"" + sandbox().URL("", "/body") +
+                                                   "\": response body too large (over 16 MiB)");
+    } else {
+      EXPECT_FALSE(response->body_error) << response->body_error->Error();
+    }
+    EXPECT_EQ(streamed, c.streamed);
+  }
+}
+
 TEST_F(HttpClientTest, RefusesAHeaderThatWouldInjectAnother) {
   Request request = Get("", "/x");
   request.Set("User-Agent", "a\r\nX-Injected: 1");

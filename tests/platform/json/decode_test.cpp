@@ -115,7 +115,7 @@ TEST(DecodeGarminTime, AcceptsOnlyTheFixedZonelessForm) {
   const sys_time<nanoseconds> base = sys_days{2024y / 1 / 2} + 3h + 4min + 5s;
   struct TimeCase {
     std::string_view value;  // the JSON value of levelUpdateDate
-    std::optional<sys_time<nanoseconds>> want;
+    std::optional<TimePoint> want;
   };
   const TimeCase cases[] = {
       {R"("2024-01-02T03:04:05")", base},
@@ -126,6 +126,18 @@ TEST(DecodeGarminTime, AcceptsOnlyTheFixedZonelessForm) {
       {R"("2024-02-29T00:00:00")", sys_days{2024y / 2 / 29}},
       {R"("1970-01-01T00:00:00")", sys_days{1970y / 1 / 1}},
       {R"("1969-12-31T23:59:59.25")", sys_days{1970y / 1 / 1} - 750ms},
+      // Every year of the form; std::chrono's nanosecond count ends within one nanosecond of
+      // the last two.
+      {R"("0000-01-01T00:00:00")", TimePoint(sys_days{year{0} / 1 / 1}, {})},
+      {R"("9999-12-31T23:59:59.999999999")",
+       TimePoint(sys_days{9999y / 12 / 31} + 23h + 59min + 59s, 999'999'999ns)},
+      {R"("1600-02-29T01:02:03")", TimePoint(sys_days{1600y / 2 / 29} + 1h + 2min + 3s, {})},
+      {R"("0000-02-29T00:00:00,5")", TimePoint(sys_days{year{0} / 2 / 29}, 500ms)},
+      {R"("1677-09-21T00:12:43.145224191")",
+       TimePoint(sys_days{1677y / 9 / 21} + 12min + 43s, 145'224'191ns)},
+      {R"("2262-04-11T23:47:16.854775808")",
+       TimePoint(sys_days{2262y / 4 / 11} + 23h + 47min + 16s, 854'775'808ns)},
+      {R"("1700-02-29T00:00:00")", std::nullopt},  // no leap year: a century not divisible by 400
       {R"("2023-02-29T00:00:00")", std::nullopt},
       {R"("2024-04-31T00:00:00")", std::nullopt},
       {R"("2024-13-01T00:00:00")", std::nullopt},
@@ -141,7 +153,7 @@ TEST(DecodeGarminTime, AcceptsOnlyTheFixedZonelessForm) {
       {R"("2024-01-02T03:04:05Z")", std::nullopt},
       {R"("2024-01-02T03:04:05+01:00")", std::nullopt},
       {R"("2024-01-02T03:04:05 ")", std::nullopt},
-      {R"("1500-01-01T00:00:00")", std::nullopt},  // outside what the time point holds
+      {R"("10000-01-01T00:00:00")", std::nullopt},
       {R"("")", std::nullopt},
       {"null", std::nullopt},
       {"20240102", std::nullopt},
@@ -153,7 +165,8 @@ TEST(DecodeGarminTime, AcceptsOnlyTheFixedZonelessForm) {
         DecodeWhole<UserProfile>(R"({"levelUpdateDate":)" + std::string(c.value) + "}");
     if (c.want) {
       ASSERT_TRUE(got.has_value()) << got.error()->Error();
-      EXPECT_EQ(got->LevelUpdateDate.time_since_epoch(), c.want->time_since_epoch());
+      EXPECT_EQ(got->LevelUpdateDate.Seconds(), c.want->Seconds());
+      EXPECT_EQ(got->LevelUpdateDate.Nanos(), c.want->Nanos());
     } else {
       ASSERT_FALSE(got.has_value());
       EXPECT_THAT(got.error()->Error(), HasSubstr("levelUpdateDate"));
@@ -290,6 +303,11 @@ TEST(DecodeOAuth2Token, FollowsTheReadingRules) {
        })},
       {R"({"createdat":"2024-01-02T03:04:05-00:30"})",
        Token([](OAuth2Token& t) { t.CreatedAt = sys_days{2024y / 1 / 2} + 3h + 34min + 5s; })},
+      {R"({"CreatedAt":"0000-01-01T00:00:00+01:00","ExpiresAt":"9999-12-31T23:59:59.9-02:00"})",
+       Token([](OAuth2Token& t) {
+         t.CreatedAt = TimePoint(sys_days{year{-1} / 12 / 31} + 23h, {});
+         t.ExpiresAt = TimePoint(sys_days{year{10000} / 1 / 1} + 1h + 59min + 59s, 900ms);
+       })},
       {R"({"CreatedAt":null,"ExpiresAt":null,"expires_in":null})", OAuth2Token{}},
       {R"({"expires_in":3600.5})", std::nullopt, "fraction or exponent for expires_in"},
       {R"({"expires_in":"3600"})", std::nullopt, "cannot decode string into expires_in"},
