@@ -1,8 +1,10 @@
-# velto_module(NAME DEPS ...): a static library of the *.cpp files in the current folder.
+# velto_module(NAME DEPS ...): a static library of the *.cpp files in the current folder, its
+# *_test.cpp files left out.
 # A folder with headers only becomes an interface library.
 function(velto_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")  # a folder's tests are a binary of their own
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${VELTO_SRC})

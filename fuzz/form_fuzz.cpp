@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "oauth/oauth1_token.h"
+#include "oauth/oauth1_request.h"
 #include "platform/url/form.h"
 
 namespace {

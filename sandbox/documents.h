@@ -5,8 +5,7 @@
 // among them) and the edge values a listing must get right: distances of 0, 4, 125, 375 and
 // 10012.5 m, durations of 0, 0.4, 3599.9, 3600 and 90000 s, parentTypeId present, absent and
 // null, a null description and an escaped character in a name.
-#ifndef VELTO_SANDBOX_DOCUMENTS_H_
-#define VELTO_SANDBOX_DOCUMENTS_H_
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -24,5 +23,3 @@ std::string DefaultProfile(const Account& account);
 std::string DefaultActivities(std::size_t limit);
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_DOCUMENTS_H_

@@ -3,8 +3,7 @@
 //
 // This is the sandbox's own implementation, kept apart from the client's, so that a fault in one
 // is not mirrored by the other. Every function is pure and works on bytes.
-#ifndef VELTO_SANDBOX_ENCODING_H_
-#define VELTO_SANDBOX_ENCODING_H_
+#pragma once
 
 #include <optional>
 #include <string>
@@ -46,5 +45,3 @@ struct Target {
 Target SplitTarget(std::string_view target);
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_ENCODING_H_

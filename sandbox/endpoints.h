@@ -1,9 +1,8 @@
 // The built-in behaviour of the three hosts. Each function answers one request to its host,
 // with the state locked, and refuses what the service would refuse (recording the check).
-#ifndef VELTO_SANDBOX_ENDPOINTS_H_
-#define VELTO_SANDBOX_ENDPOINTS_H_
+#pragma once
 
-#include "sandbox/exchange.h"
+#include "sandbox/sandbox_exchange.h"
 #include "sandbox/http_message.h"
 
 namespace velto::sandbox {
@@ -19,5 +18,3 @@ HttpResponse ServePreauthorized(Exchange& exchange);
 HttpResponse ServeTokenExchange(Exchange& exchange);
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_ENDPOINTS_H_

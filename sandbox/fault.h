@@ -7,8 +7,7 @@
 // the HTTP framing broken and nothing else. On HTTP/2 the length is announced by content-length
 // and the body goes in DATA frames; a cut leaves its stream unfinished when the connection
 // closes.
-#ifndef VELTO_SANDBOX_FAULT_H_
-#define VELTO_SANDBOX_FAULT_H_
+#pragma once
 
 #include <cstddef>
 
@@ -36,5 +35,3 @@ enum class Fault {
 inline char FillerByte(std::size_t index) { return static_cast<char>('a' + index % 26); }
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_FAULT_H_

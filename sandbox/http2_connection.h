@@ -7,8 +7,7 @@
 // sandbox (the same bounds as on HTTP/1.1) is answered 413 or 431 without reaching the handler.
 // A request never to be answered (Fault::kNoAnswer) holds only its own stream: the connection
 // goes on serving others, and the client may reset it.
-#ifndef VELTO_SANDBOX_HTTP2_CONNECTION_H_
-#define VELTO_SANDBOX_HTTP2_CONNECTION_H_
+#pragma once
 
 #include <openssl/ssl.h>
 
@@ -25,5 +24,3 @@ void ServeHttp2(SSL* ssl, const std::string& remote,
                 const std::function<HttpResponse(const HttpRequest&)>& handler);
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_HTTP2_CONNECTION_H_

@@ -4,8 +4,7 @@
 // are exactly as the client sent them (values only lose the blanks around them), so checks and
 // recordings see what a client really wrote. On HTTP/2 the pseudo-headers fill method, target
 // and authority, and the other header names arrive in lower case, as that protocol sends them.
-#ifndef VELTO_SANDBOX_HTTP_MESSAGE_H_
-#define VELTO_SANDBOX_HTTP_MESSAGE_H_
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -55,5 +54,3 @@ struct HttpResponse {
 };
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_HTTP_MESSAGE_H_

@@ -3,8 +3,7 @@
 //
 // The parser is strict where leniency would hide a client fault (bare line ends, folded headers,
 // conflicting lengths) and keeps everything else exactly as sent.
-#ifndef VELTO_SANDBOX_HTTP_WIRE_H_
-#define VELTO_SANDBOX_HTTP_WIRE_H_
+#pragma once
 
 #include <cstddef>
 #include <expected>
@@ -56,5 +55,3 @@ std::string SerializeHead(const HttpResponse& response, bool close);
 std::string SerializeResponse(const HttpResponse& response, bool head_request, bool close);
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_HTTP_WIRE_H_

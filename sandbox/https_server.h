@@ -9,8 +9,7 @@
 // one line per connection: the protocol negotiated, or why there is none. Stop() (also run by
 // the destructor) closes the listening socket, ends every open connection, idle, held or not,
 // and joins all threads, so a client's pooled or stalled connection never holds the server up.
-#ifndef VELTO_SANDBOX_HTTPS_SERVER_H_
-#define VELTO_SANDBOX_HTTPS_SERVER_H_
+#pragma once
 
 #include <openssl/ssl.h>
 
@@ -86,5 +85,3 @@ class HttpsServer {
 };
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_HTTPS_SERVER_H_

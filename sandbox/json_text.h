@@ -2,8 +2,7 @@
 //
 // JsonQuote writes a text as a JSON string: quotes, backslashes and control characters escaped,
 // every other byte copied, so UTF-8 passes through unchanged.
-#ifndef VELTO_SANDBOX_JSON_TEXT_H_
-#define VELTO_SANDBOX_JSON_TEXT_H_
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -13,5 +12,3 @@ namespace velto::sandbox {
 std::string JsonQuote(std::string_view text);
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_JSON_TEXT_H_

@@ -8,8 +8,7 @@
 // the signature, the decoded query parameters and the decoded form fields, sorted by key (then
 // value), each enc(k)=enc(v), joined by "&". The key is enc(consumer secret)&enc(token secret).
 // The result names the first check that failed, in words a test can assert on.
-#ifndef VELTO_SANDBOX_OAUTH_VERIFIER_H_
-#define VELTO_SANDBOX_OAUTH_VERIFIER_H_
+#pragma once
 
 #include <chrono>
 #include <expected>
@@ -60,5 +59,3 @@ std::string SignatureBaseString(std::string_view method, std::string_view base_u
 std::string HmacSha1Base64(std::string_view key, std::string_view text);
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_OAUTH_VERIFIER_H_

@@ -2,8 +2,7 @@
 //
 // Every value comes from OpenSSL's secure random source; a failure of that source throws
 // std::runtime_error (the server answers the request with status 500).
-#ifndef VELTO_SANDBOX_RANDOM_H_
-#define VELTO_SANDBOX_RANDOM_H_
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -24,5 +23,3 @@ std::string RandomAlnum(std::size_t count);
 std::string RandomUuid();
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_RANDOM_H_

@@ -24,8 +24,7 @@
 //   EXPECT_EQ(sandbox.Requests().size(), 7);
 //
 // All methods may be called from any thread while the server runs.
-#ifndef VELTO_SANDBOX_SANDBOX_H_
-#define VELTO_SANDBOX_SANDBOX_H_
+#pragma once
 
 #include <chrono>
 #include <cstddef>
@@ -204,5 +203,3 @@ class Sandbox {
 };
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_SANDBOX_H_

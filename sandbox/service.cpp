@@ -2,7 +2,7 @@
 
 #include "sandbox/encoding.h"
 #include "sandbox/endpoints.h"
-#include "sandbox/exchange.h"
+#include "sandbox/sandbox_exchange.h"
 
 namespace velto::sandbox {
 namespace {

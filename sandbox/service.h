@@ -3,8 +3,7 @@
 //
 // Handle() may run on many threads at once; the state is guarded by one mutex, held for the
 // whole of an answer except the configured delay, which Stop() cuts short.
-#ifndef VELTO_SANDBOX_SERVICE_H_
-#define VELTO_SANDBOX_SERVICE_H_
+#pragma once
 
 #include <atomic>
 #include <chrono>
@@ -51,5 +50,3 @@ class Service {
 };
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_SERVICE_H_

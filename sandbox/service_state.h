@@ -1,8 +1,7 @@
 // Everything the sandbox knows and has issued: configuration, scripts, options, the request
 // log and the tokens it handed out. One State lives in the Service and is only touched with
 // the Service's mutex held.
-#ifndef VELTO_SANDBOX_SERVICE_STATE_H_
-#define VELTO_SANDBOX_SERVICE_STATE_H_
+#pragma once
 
 #include <deque>
 #include <map>
@@ -58,5 +57,3 @@ struct State {
 };
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_SERVICE_STATE_H_

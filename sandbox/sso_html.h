@@ -3,8 +3,7 @@
 // The sign-in page holds decoys ahead of the real field (a <meta name="_csrf"> and other
 // hidden inputs with values), so that only an extractor that requires `name="_csrf"` directly
 // followed by blanks and `value="` finds the token, and the first such field is the real one.
-#ifndef VELTO_SANDBOX_SSO_HTML_H_
-#define VELTO_SANDBOX_SSO_HTML_H_
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -28,5 +27,3 @@ std::string RenderSuccessPage(std::string_view title, std::string_view embed_url
                               std::string_view ticket_url);
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_SSO_HTML_H_

@@ -4,8 +4,7 @@
 //
 // Both keys are EC P-256 and live only in memory; only the CA certificate is meant to leave the
 // process (as PEM, for clients to trust). Creation throws std::runtime_error when OpenSSL fails.
-#ifndef VELTO_SANDBOX_TLS_IDENTITY_H_
-#define VELTO_SANDBOX_TLS_IDENTITY_H_
+#pragma once
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -37,5 +36,3 @@ struct TlsIdentity {
 TlsIdentity CreateTlsIdentity(std::string_view only_name = {});
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_TLS_IDENTITY_H_

@@ -1,7 +1,6 @@
 // Blocking reads and writes on one TLS connection of the sandbox's server, shared by its
 // HTTP/1.1 and HTTP/2 conversations.
-#ifndef VELTO_SANDBOX_TLS_IO_H_
-#define VELTO_SANDBOX_TLS_IO_H_
+#pragma once
 
 #include <openssl/ssl.h>
 
@@ -17,5 +16,3 @@ bool ReadSome(SSL* ssl, std::string& buffer);
 bool WriteAll(SSL* ssl, std::string_view data);
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_TLS_IO_H_

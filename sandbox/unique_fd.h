@@ -1,6 +1,5 @@
 // A file descriptor owned by one object and closed when that object goes.
-#ifndef VELTO_SANDBOX_UNIQUE_FD_H_
-#define VELTO_SANDBOX_UNIQUE_FD_H_
+#pragma once
 
 #include <unistd.h>
 
@@ -33,5 +32,3 @@ class UniqueFd {
 };
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_UNIQUE_FD_H_

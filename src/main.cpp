@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "client/client.h"
+#include "client/service_client.h"
 #include "credentials/credentials.h"
 #include "platform/log.h"
 #include "platform/output.h"
-#include "platform/text.h"
+#include "platform/duration_text.h"
+#include "platform/fixed_point.h"
 #include "types/activity.h"
 
 namespace {

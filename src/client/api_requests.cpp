@@ -3,7 +3,7 @@
 // with the body's first MiB.
 #include <string>
 
-#include "client/client.h"
+#include "client/service_client.h"
 #include "errors/kinds.h"
 #include "platform/json/decode.h"
 #include "platform/settings.h"

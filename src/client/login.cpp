@@ -1,7 +1,7 @@
-#include "client/client.h"
+#include "client/service_client.h"
 #include "client/domain.h"
 #include "errors/kinds.h"
-#include "sso/client.h"
+#include "sso/sso_client.h"
 
 namespace velto::client {
 

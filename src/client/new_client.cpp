@@ -1,6 +1,6 @@
 #include <chrono>
 
-#include "client/client.h"
+#include "client/service_client.h"
 #include "client/domain.h"
 #include "errors/kinds.h"
 #include "platform/settings.h"

@@ -1,5 +1,5 @@
 // The session file: the signed-in state kept between runs.
-#include "client/client.h"
+#include "client/service_client.h"
 #include "errors/kinds.h"
 #include "platform/file.h"
 #include "platform/json/decode.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "credentials/env_chars.h"
-#include "platform/text.h"
+#include "platform/quote.h"
 
 namespace velto::credentials {
 namespace {

@@ -1,13 +1,13 @@
 #include <map>
 
-#include "oauth/exchange.h"
-#include "oauth/oauth1_token.h"
+#include "oauth/oauth2_exchange.h"
+#include "oauth/oauth1_request.h"
 #include "platform/output.h"
 #include "platform/settings.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
 #include "platform/url/service_host.h"
-#include "sso/client.h"
+#include "sso/sso_client.h"
 #include "sso/patterns.h"
 
 namespace velto::sso {

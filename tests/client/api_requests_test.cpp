@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "client/client.h"
+#include "client/service_client.h"
 #include "errors/kinds.h"
 #include "sandbox/sandbox.h"
 #include "tests/support/sandbox_fixture.h"

@@ -10,12 +10,12 @@
 #include <regex>
 #include <string>
 
-#include "client/client.h"
+#include "client/service_client.h"
 #include "platform/http/deadline_cap.h"
 #include "sandbox/sandbox.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/signin_fixture.h"
-#include "utils/oauth_consumer.h"
+#include "utils/consumer_credentials.h"
 
 namespace velto::client {
 namespace {

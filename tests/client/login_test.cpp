@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "client/client.h"
+#include "client/service_client.h"
 #include "sandbox/sandbox.h"
 #include "tests/support/signin_fixture.h"
 

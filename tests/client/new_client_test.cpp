@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client/client.h"
+#include "client/service_client.h"
 
 namespace velto::client {
 namespace {

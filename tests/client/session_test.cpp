@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "client/client.h"
+#include "client/service_client.h"
 #include "tests/support/temp_dir.h"
 
 namespace velto::client {

@@ -6,8 +6,7 @@
 // and token secret the sandbox issued, the value of every cookie it set, and the password of
 // the proxy address ProxyURL() gives. So no test of this fixture can let a secret reach the
 // screen unnoticed.
-#ifndef VELTO_TESTS_E2E_VELTO_RUN_FIXTURE_H_
-#define VELTO_TESTS_E2E_VELTO_RUN_FIXTURE_H_
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -183,5 +182,3 @@ class VeltoRunTest : public test_support::SignInTest {
 };
 
 }  // namespace velto::e2e
-
-#endif  // VELTO_TESTS_E2E_VELTO_RUN_FIXTURE_H_

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "sandbox/sandbox.h"
-#include "sso/client.h"
+#include "sso/sso_client.h"
 #include "tests/support/form_escape.h"
 #include "tests/support/signin_fixture.h"
 

@@ -15,8 +15,7 @@
 //   ... EXPECT_EQ(proxy.Connects()[0].target, "sso.localhost:" + port);
 //
 // All methods may be called from any thread while it runs.
-#ifndef VELTO_TESTS_SUPPORT_CONNECT_PROXY_H_
-#define VELTO_TESTS_SUPPORT_CONNECT_PROXY_H_
+#pragma once
 
 #include <cstddef>
 #include <list>
@@ -73,5 +72,3 @@ class ConnectProxy {
 };
 
 }  // namespace velto::test_support
-
-#endif  // VELTO_TESTS_SUPPORT_CONNECT_PROXY_H_

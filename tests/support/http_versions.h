@@ -6,8 +6,7 @@
 //   TEST_P(RunTest, SignsIn) { ... if (Http2()) ... }
 //   INSTANTIATE_TEST_SUITE_P(Over, RunTest, test_support::EachHttpVersion(),
 //                            test_support::HttpVersionName);
-#ifndef VELTO_TESTS_SUPPORT_HTTP_VERSIONS_H_
-#define VELTO_TESTS_SUPPORT_HTTP_VERSIONS_H_
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -69,5 +68,3 @@ inline void PrintTo(HttpVersions versions, std::ostream* out) {
 }
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_TESTS_SUPPORT_HTTP_VERSIONS_H_

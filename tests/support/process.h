@@ -5,8 +5,7 @@
 // blocked); past the time-out that group is killed. Several threads may run programs at once.
 // Limits can narrow what the program may do with files and where its output may go.
 // Inside a TEST body call it qualified, test_support::Run(...): gtest's Test::Run hides it.
-#ifndef VELTO_TESTS_SUPPORT_PROCESS_H_
-#define VELTO_TESTS_SUPPORT_PROCESS_H_
+#pragma once
 
 #include <sys/types.h>
 
@@ -54,5 +53,3 @@ RunResult Run(const std::string& binary, const std::vector<std::string>& args,
               const Limits& limits = {});
 
 }  // namespace velto::test_support
-
-#endif  // VELTO_TESTS_SUPPORT_PROCESS_H_

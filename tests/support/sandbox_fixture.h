@@ -7,8 +7,7 @@
 //
 // A fixture that needs other settings overrides SandboxConfig(); one that overrides SetUp() or
 // TearDown() calls the base version.
-#ifndef VELTO_TESTS_SUPPORT_SANDBOX_FIXTURE_H_
-#define VELTO_TESTS_SUPPORT_SANDBOX_FIXTURE_H_
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -34,5 +33,3 @@ class SandboxTest : public ::testing::Test {
 };
 
 }  // namespace velto::test_support
-
-#endif  // VELTO_TESTS_SUPPORT_SANDBOX_FIXTURE_H_

@@ -1,7 +1,6 @@
 // Sets an environment variable for the lifetime of an object and restores the previous state
 // (value or absence) when it goes.
-#ifndef VELTO_TESTS_SUPPORT_SCOPED_ENV_H_
-#define VELTO_TESTS_SUPPORT_SCOPED_ENV_H_
+#pragma once
 
 #include <optional>
 #include <string>
@@ -22,5 +21,3 @@ class ScopedEnv {
 };
 
 }  // namespace velto::test_support
-
-#endif  // VELTO_TESTS_SUPPORT_SCOPED_ENV_H_

@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/http/client.h"
+#include "platform/http/http_client.h"
 #include "platform/url/form.h"
 
 namespace velto::test_support {

@@ -2,8 +2,7 @@
 // (its document, and as fallback its key and secret, so the process-wide consumer cache holds
 // the sandbox's credentials whichever way it was filled), and ObtainTicket() walks the SSO
 // pages by hand to get a token or ticket the sandbox issued.
-#ifndef VELTO_TESTS_SUPPORT_SIGNIN_FIXTURE_H_
-#define VELTO_TESTS_SUPPORT_SIGNIN_FIXTURE_H_
+#pragma once
 
 #include <memory>
 #include <string>
@@ -31,5 +30,3 @@ class SignInTest : public SandboxTest {
 };
 
 }  // namespace velto::test_support
-
-#endif  // VELTO_TESTS_SUPPORT_SIGNIN_FIXTURE_H_

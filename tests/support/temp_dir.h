@@ -1,7 +1,6 @@
 // A temporary directory that lives as long as the object: created fresh and empty under the
 // system's temporary directory, removed with everything in it on destruction.
-#ifndef VELTO_TESTS_SUPPORT_TEMP_DIR_H_
-#define VELTO_TESTS_SUPPORT_TEMP_DIR_H_
+#pragma once
 
 #include <filesystem>
 #include <string>
@@ -31,5 +30,3 @@ class TempDir {
 };
 
 }  // namespace velto::test_support
-
-#endif  // VELTO_TESTS_SUPPORT_TEMP_DIR_H_

@@ -1,5 +1,5 @@
 // The consumer credentials: the document when it serves, the fallback for every failure.
-#include "utils/oauth_consumer.h"
+#include "utils/consumer_credentials.h"
 
 #include <gtest/gtest.h>
 

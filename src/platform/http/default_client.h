@@ -2,7 +2,7 @@
 // rules, and a 30-second bound on every exchange so a silent server cannot hold a sign-in.
 #pragma once
 
-#include "platform/http/client.h"
+#include "platform/http/http_client.h"
 
 namespace velto::platform::http {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "errors/error.h"
-#include "platform/http/client.h"
+#include "platform/http/http_client.h"
 
 namespace velto::platform::http {
 

@@ -1,7 +1,7 @@
 // The HTTPS client against the sandbox over real TLS on loopback: what goes on the wire, how
 // bodies are delivered, the redirect rules, the cookie jar, trust, connection reuse, the
 // security settings that must not fail open and the largest request head sent.
-#include "platform/http/client.h"
+#include "platform/http/http_client.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
-#include "platform/text.h"
+#include "platform/duration_text.h"
+#include "platform/fixed_point.h"
+#include "platform/quote.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sandbox/exchange.h"
+#include "sandbox/sandbox_exchange.h"
 
 #include "sandbox/json_text.h"
 

@@ -1,4 +1,4 @@
-#include "platform/http/client.h"
+#include "platform/http/http_client.h"
 
 #include <curl/curl.h>
 

@@ -1,9 +1,6 @@
-#include "platform/text.h"
+#include "platform/quote.h"
 
-#include <charconv>
 #include <cstddef>
-#include <cstdint>
-#include <iterator>
 
 #include "platform/utf8.h"
 
@@ -108,34 +105,6 @@ std::string Quote(std::string_view s) {
 std::string Latin1Char(unsigned char byte) {
   if (byte < 0x80) return std::string(1, static_cast<char>(byte));
   return {static_cast<char>(0xC0 | (byte >> 6)), static_cast<char>(0x80 | (byte & 0x3F))};
-}
-
-std::string DurationText(std::int64_t seconds) {
-  std::string sign;
-  // The magnitude is taken unsigned so that the most negative count has one too.
-  std::uint64_t s = static_cast<std::uint64_t>(seconds);
-  if (seconds < 0) {
-    sign = "-";
-    s = ~s + 1;
-  }
-  const std::uint64_t hours = s / 3600;
-  const std::uint64_t minutes = s / 60 % 60;
-  const std::uint64_t secs = s % 60;
-  if (hours > 0) {
-    return sign + std::to_string(hours) + "h" + std::to_string(minutes) + "m" +
-           std::to_string(secs) + "s";
-  }
-  if (minutes > 0) return sign + std::to_string(minutes) + "m" + std::to_string(secs) + "s";
-  return sign + std::to_string(secs) + "s";
-}
-
-std::string Fixed2(double value) {
-  // to_chars rounds the exact binary value like printf in the C locale, whatever the
-  // process locale is. 400 characters hold the largest double with two decimals.
-  char buffer[400];
-  const auto result =
-      std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed, 2);
-  return std::string(buffer, result.ptr);
 }
 
 }  // namespace velto::platform::text

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "errors/error.h"
-#include "platform/http/client.h"
+#include "platform/http/http_client.h"
 #include "types/oauth2_token.h"
 
 namespace velto::sso {

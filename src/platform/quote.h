@@ -1,7 +1,6 @@
-// Text forms used in the system's messages and listing.
+// The %q form of a text in Velto's messages: quoted, escaped, safe to print.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,13 +14,5 @@ std::string Quote(std::string_view s);
 
 // The UTF-8 text of one byte read as a Latin-1 character (0xE9 gives "é").
 std::string Latin1Char(unsigned char byte);
-
-// Whole seconds as duration text: "0s", "45s", "12m3s", "1h0m0s", "25h0m0s"; a negative count
-// is written with a leading "-".
-std::string DurationText(std::int64_t seconds);
-
-// `value` in fixed-point notation with exactly two decimals, correctly rounded
-// (exact halves to even).
-std::string Fixed2(double value);
 
 }  // namespace velto::platform::text

@@ -1,4 +1,4 @@
-#include "oauth/oauth1_token.h"
+#include "oauth/oauth1_request.h"
 
 #include <algorithm>
 #include <map>
@@ -9,7 +9,7 @@
 #include "platform/url/service_host.h"
 #include "platform/url/url.h"
 #include "utils/oauth1_signing.h"
-#include "utils/oauth_consumer.h"
+#include "utils/consumer_credentials.h"
 #include "utils/percent_encode.h"
 
 namespace velto::oauth {

@@ -1,4 +1,4 @@
-#include "oauth/exchange.h"
+#include "oauth/oauth2_exchange.h"
 
 #include <chrono>
 #include <map>
@@ -10,7 +10,7 @@
 #include "platform/url/https_url.h"
 #include "platform/url/service_host.h"
 #include "utils/oauth1_signing.h"
-#include "utils/oauth_consumer.h"
+#include "utils/consumer_credentials.h"
 
 namespace velto::oauth {
 namespace {

@@ -1,4 +1,4 @@
-#include "utils/oauth_consumer.h"
+#include "utils/consumer_credentials.h"
 
 #include <cstdlib>
 #include <mutex>

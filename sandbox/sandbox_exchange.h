@@ -3,8 +3,7 @@
 //
 // A refusal is always recorded in State::failures with the check that failed, so a test that
 // sees an error status can also read why.
-#ifndef VELTO_SANDBOX_EXCHANGE_H_
-#define VELTO_SANDBOX_EXCHANGE_H_
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -42,5 +41,3 @@ HttpResponse RefuseJson(Exchange& exchange, int status, const std::string& check
 HttpResponse RefuseText(Exchange& exchange, int status, const std::string& check);
 
 }  // namespace velto::sandbox
-
-#endif  // VELTO_SANDBOX_EXCHANGE_H_

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "errors/error.h"
-#include "platform/http/client.h"
+#include "platform/http/http_client.h"
 #include "types/activity.h"
 #include "types/oauth1_token.h"
 #include "types/oauth2_token.h"

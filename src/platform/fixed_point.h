@@ -1,0 +1,12 @@
+// Fixed-point numbers of the activity listing ("%.2f"), the same in every locale.
+#pragma once
+
+#include <string>
+
+namespace velto::platform::text {
+
+// `value` in fixed-point notation with exactly two decimals, correctly rounded
+// (exact halves to even).
+std::string Fixed2(double value);
+
+}  // namespace velto::platform::text
