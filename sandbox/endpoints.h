@@ -2,8 +2,8 @@
 // with the state locked, and refuses what the service would refuse (recording the check).
 #pragma once
 
-#include "sandbox/sandbox_exchange.h"
 #include "sandbox/http_message.h"
+#include "sandbox/sandbox_exchange.h"
 
 namespace velto::sandbox {
 

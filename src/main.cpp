@@ -7,10 +7,10 @@
 
 #include "client/service_client.h"
 #include "credentials/credentials.h"
-#include "platform/log.h"
-#include "platform/output.h"
 #include "platform/duration_text.h"
 #include "platform/fixed_point.h"
+#include "platform/log.h"
+#include "platform/output.h"
 #include "types/activity.h"
 
 namespace {

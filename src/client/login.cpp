@@ -1,5 +1,5 @@
-#include "client/service_client.h"
 #include "client/domain.h"
+#include "client/service_client.h"
 #include "errors/kinds.h"
 #include "sso/sso_client.h"
 

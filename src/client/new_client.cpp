@@ -1,7 +1,7 @@
 #include <chrono>
 
-#include "client/service_client.h"
 #include "client/domain.h"
+#include "client/service_client.h"
 #include "errors/kinds.h"
 #include "platform/settings.h"
 

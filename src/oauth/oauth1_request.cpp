@@ -8,8 +8,8 @@
 #include "platform/url/form.h"
 #include "platform/url/service_host.h"
 #include "platform/url/url.h"
-#include "utils/oauth1_signing.h"
 #include "utils/consumer_credentials.h"
+#include "utils/oauth1_signing.h"
 #include "utils/percent_encode.h"
 
 namespace velto::oauth {

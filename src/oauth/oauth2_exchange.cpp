@@ -9,8 +9,8 @@
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
 #include "platform/url/service_host.h"
-#include "utils/oauth1_signing.h"
 #include "utils/consumer_credentials.h"
+#include "utils/oauth1_signing.h"
 
 namespace velto::oauth {
 namespace {

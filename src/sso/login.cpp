@@ -1,14 +1,14 @@
 #include <map>
 
-#include "oauth/oauth2_exchange.h"
 #include "oauth/oauth1_request.h"
+#include "oauth/oauth2_exchange.h"
 #include "platform/output.h"
 #include "platform/settings.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
 #include "platform/url/service_host.h"
-#include "sso/sso_client.h"
 #include "sso/patterns.h"
+#include "sso/sso_client.h"
 
 namespace velto::sso {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "oauth/oauth2_exchange.h"
 #include "oauth/oauth1_request.h"
+#include "oauth/oauth2_exchange.h"
 #include "sandbox/sandbox.h"
 #include "tests/support/form_escape.h"
 #include "tests/support/signin_fixture.h"

@@ -19,7 +19,8 @@ namespace velto::test_support {
 MATCHER(IsOk, "succeeds") {
   if (arg.has_value()) return true;
   *result_listener << "failed with "
-                   << (arg.error() ? ::testing::PrintToString(arg.error()->Error()) : "a null error");
+                   << (arg.error() ? ::testing::PrintToString(arg.error()->Error())
+                                   : "a null error");
   return false;
 }
 

@@ -226,8 +226,9 @@ errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline&
     return std::move(st.hop);
   }
   const std::string reason =
-      st.too_large ? std::string(kTooLarge)
-                   : HideProxyCredentials(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc));
+      st.too_large
+          ? std::string(kTooLarge)
+          : HideProxyCredentials(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc));
   auto failure = errors::New(Describe(request) + ": " + reason);
   if (!st.headers_done) return errors::Fail(failure);
   st.hop.response.body_error = failure;  // the response arrived, its body broke off
