@@ -31,12 +31,12 @@ struct Outcome {
 };
 
 // Runs `launch` once. Fails only when it cannot be started or waited for.
-errors::Result<Outcome> RunTimed(const Launch& launch);
+[[nodiscard]] errors::Result<Outcome> RunTimed(const Launch& launch);
 
 // Runs `launch` once under `time_program` (GNU time) and returns the peak resident set in KiB.
 // Fails also when the program exits with a status other than 0.
-errors::Result<long> PeakRssKiB(const Launch& launch, const std::string& time_program,
-                                const std::string& report_file);
+[[nodiscard]] errors::Result<long> PeakRssKiB(const Launch& launch, const std::string& time_program,
+                                              const std::string& report_file);
 
 // The first executable `name` on PATH, or empty.
 std::string FindInPath(std::string_view name);

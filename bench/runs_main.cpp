@@ -71,8 +71,8 @@ std::string PerHost(const std::vector<velto::sandbox::Recorded>& requests, bool&
 
 // Each request with the client connection that carried it, for the log; fails when one came
 // over another protocol than `protocol`.
-errors::Status LogRequests(const std::string& run, const std::string& protocol,
-                           const std::vector<velto::sandbox::Recorded>& requests) {
+[[nodiscard]] errors::Status LogRequests(const std::string& run, const std::string& protocol,
+                                         const std::vector<velto::sandbox::Recorded>& requests) {
   std::cerr << run << " over " << protocol << ":\n";
   for (const auto& request : requests) {
     std::cerr << "  " << request.connection << "  " << request.version << "  " << request.method
@@ -88,9 +88,10 @@ errors::Status LogRequests(const std::string& run, const std::string& protocol,
 }
 
 // Target 1: a first run and a session run in one folder, counted by the sandbox.
-errors::Result<SessionFolder> CountConnections(Sandbox& sandbox, const bench::RunHarness& harness,
-                                               const std::string& protocol,
-                                               std::vector<Row>& rows) {
+[[nodiscard]] errors::Result<SessionFolder> CountConnections(Sandbox& sandbox,
+                                                             const bench::RunHarness& harness,
+                                                             const std::string& protocol,
+                                                             std::vector<Row>& rows) {
   auto folder = harness.NewFolder();
   if (!folder) return errors::Fail(folder.error());
   sandbox.ClearRequests();
@@ -133,8 +134,8 @@ struct Latencies {
 };
 
 // One first run in a fresh folder, then one session run there, with `delay` on every response.
-errors::Status TimePair(Sandbox& sandbox, const bench::RunHarness& harness, int delay_ms,
-                        Latencies& into) {
+[[nodiscard]] errors::Status TimePair(Sandbox& sandbox, const bench::RunHarness& harness,
+                                      int delay_ms, Latencies& into) {
   sandbox.SetDelay(std::chrono::milliseconds(delay_ms));
   auto folder = harness.NewFolder();
   if (!folder) return errors::Fail(folder.error());
@@ -163,8 +164,8 @@ void AddLatencyRows(const std::string& run, int responses, const std::vector<dou
 }
 
 // Target 2: runs without and with the delay, interleaved so that drift touches both alike.
-errors::Status TimeRuns(Sandbox& sandbox, const bench::RunHarness& harness,
-                        const std::string& protocol, std::vector<Row>& rows) {
+[[nodiscard]] errors::Status TimeRuns(Sandbox& sandbox, const bench::RunHarness& harness,
+                                      const std::string& protocol, std::vector<Row>& rows) {
   Latencies plain, delayed;
   for (int i = 0; i < kLatencyRuns; ++i) {
     if (auto timed = TimePair(sandbox, harness, 0, plain); !timed) return timed;
@@ -187,9 +188,9 @@ void AddRatioRow(const std::string& figure, double velto, double curl, const std
 }
 
 // Target 3: session runs and curl side by side, alternating which goes first.
-errors::Status CompareWithCurl(Sandbox& sandbox, const bench::RunHarness& harness,
-                               const SessionFolder& session, const std::string& protocol,
-                               std::vector<Row>& rows) {
+[[nodiscard]] errors::Status CompareWithCurl(Sandbox& sandbox, const bench::RunHarness& harness,
+                                             const SessionFolder& session,
+                                             const std::string& protocol, std::vector<Row>& rows) {
   const bench::Launch velto = harness.Velto(session.folder);
   const bench::Launch curl = harness.Curl(session.folder, session.activities);
   std::vector<double> velto_ms, curl_ms, velto_kib, curl_kib;
@@ -219,7 +220,7 @@ errors::Status CompareWithCurl(Sandbox& sandbox, const bench::RunHarness& harnes
   return {};
 }
 
-errors::Result<bench::Tools> FindTools(int argc, char** argv) {
+[[nodiscard]] errors::Result<bench::Tools> FindTools(int argc, char** argv) {
   bench::Tools tools{argc > 1 ? argv[1] : VELTO_BINARY, bench::FindInPath("curl"),
                      bench::FindInPath("time")};
   if (tools.curl.empty() || tools.time.empty()) {
@@ -231,7 +232,8 @@ errors::Result<bench::Tools> FindTools(int argc, char** argv) {
 }
 
 // Every figure against a sandbox held to `protocol`.
-errors::Status Measure(const Protocol& protocol, bench::Tools tools, std::vector<Row>& rows) {
+[[nodiscard]] errors::Status Measure(const Protocol& protocol, bench::Tools tools,
+                                     std::vector<Row>& rows) {
   std::unique_ptr<Sandbox> sandbox;
   try {
     velto::sandbox::Config config;

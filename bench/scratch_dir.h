@@ -14,7 +14,7 @@ namespace velto::bench {
 class ScratchDir {
  public:
   // A new folder, or the reason none could be made.
-  static errors::Result<ScratchDir> Make();
+  [[nodiscard]] static errors::Result<ScratchDir> Make();
   ~ScratchDir();
   ScratchDir(ScratchDir&& other) noexcept;
   ScratchDir& operator=(ScratchDir&& other) noexcept;
@@ -25,7 +25,7 @@ class ScratchDir {
   // path()/name as text.
   std::string File(std::string_view name) const;
   // Writes `content` to path()/name, replacing what was there.
-  errors::Status Write(std::string_view name, std::string_view content) const;
+  [[nodiscard]] errors::Status Write(std::string_view name, std::string_view content) const;
 
  private:
   explicit ScratchDir(std::filesystem::path path) : path_(std::move(path)) {}

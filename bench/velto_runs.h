@@ -33,7 +33,7 @@ class RunHarness {
   RunHarness(const sandbox::Sandbox& sandbox, Tools tools, ScratchDir work);
 
   // A fresh folder that holds only the .env.
-  errors::Result<ScratchDir> NewFolder() const;
+  [[nodiscard]] errors::Result<ScratchDir> NewFolder() const;
 
   Launch Velto(const ScratchDir& folder) const;
   // curl fetching what `request` fetched (an activity list request as the sandbox recorded
@@ -42,9 +42,10 @@ class RunHarness {
 
   // The wall time of one run in milliseconds. Fails unless it exits with status 0 and, when
   // `output_start` is given, its output begins with it.
-  errors::Result<double> Time(const Launch& launch, std::string_view output_start = {}) const;
+  [[nodiscard]] errors::Result<double> Time(const Launch& launch,
+                                            std::string_view output_start = {}) const;
   // The peak resident set of one run, in KiB; fails unless it exits with status 0.
-  errors::Result<long> PeakKiB(const Launch& launch) const;
+  [[nodiscard]] errors::Result<long> PeakKiB(const Launch& launch) const;
 
  private:
   std::string EnvFile() const;

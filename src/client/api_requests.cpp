@@ -26,7 +26,7 @@ struct Call {
 };
 
 template <class T>
-errors::Result<T> Get(Client& client, const Call& call) {
+[[nodiscard]] errors::Result<T> Get(Client& client, const Call& call) {
   auto host = platform::url::ApiHost(client.Domain);
   auto address = host ? platform::url::HttpsURL(*host, call.path, call.query)
                       : errors::Result<std::string>(errors::Fail(host.error()));

@@ -31,21 +31,21 @@ class Client {
   std::shared_ptr<const types::OAuth2Token> OAuth2Token;  // the token of the last sign-in
 
   // The profile of the signed-in user.
-  errors::Result<types::UserProfile> GetUserProfile();
+  [[nodiscard]] errors::Result<types::UserProfile> GetUserProfile();
   // The most recent activities, newest first; a limit of 0 or below asks for 10.
-  errors::Result<std::vector<types::Activity>> GetActivities(std::int64_t limit);
+  [[nodiscard]] errors::Result<std::vector<types::Activity>> GetActivities(std::int64_t limit);
 
   // Writes Domain, Username and AuthToken to `filename` (atomically; a new file is 0600).
-  errors::Status SaveSession(const std::string& filename) const;
+  [[nodiscard]] errors::Status SaveSession(const std::string& filename) const;
   // Replaces Domain, Username and AuthToken with those stored in `filename`.
-  errors::Status LoadSession(const std::string& filename);
+  [[nodiscard]] errors::Status LoadSession(const std::string& filename);
 
   // Signs in with e-mail and password through the SSO pages and learns the user name.
-  errors::Status Login(const std::string& email, const std::string& password);
+  [[nodiscard]] errors::Status Login(const std::string& email, const std::string& password);
 };
 
 // A client for `domain` (empty: the default service domain; a URL: its host and port).
 // Never fails; the result type leaves room for a client that could.
-errors::Result<std::unique_ptr<Client>> NewClient(std::string domain);
+[[nodiscard]] errors::Result<std::unique_ptr<Client>> NewClient(std::string domain);
 
 }  // namespace velto::client

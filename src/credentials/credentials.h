@@ -19,6 +19,6 @@ struct Credentials {
 
 // Errors: "error loading .env file: %w" around the load failure,
 // "GARMIN_EMAIL not found in .env file", "GARMIN_PASSWORD not found in .env file".
-errors::Result<Credentials> LoadEnvCredentials();
+[[nodiscard]] errors::Result<Credentials> LoadEnvCredentials();
 
 }  // namespace velto::credentials

@@ -14,6 +14,6 @@ namespace velto::credentials {
 // Sets the variables of the file at `path` that the environment does not have yet. Errors:
 // a failure to open or read ("open .env: no such file or directory") or a format error of
 // ParseEnv.
-errors::Status LoadEnvFile(const std::string& path);
+[[nodiscard]] errors::Status LoadEnvFile(const std::string& path);
 
 }  // namespace velto::credentials

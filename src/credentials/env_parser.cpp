@@ -79,7 +79,7 @@ class Parser {
  public:
   explicit Parser(std::string text) : text_(std::move(text)) {}
 
-  errors::Result<EnvVars> Run() {
+  [[nodiscard]] errors::Result<EnvVars> Run() {
     while (FindStatement()) {
       auto key = ReadKey();
       if (!key) return Fail(key.error());
@@ -121,7 +121,7 @@ class Parser {
   }
 
   // The key and the position behind its separator; no key when the text ends first.
-  errors::Result<std::optional<std::string>> ReadKey() {
+  [[nodiscard]] errors::Result<std::optional<std::string>> ReadKey() {
     constexpr std::string_view kExport = "export";
     if (std::string_view(text_).substr(pos_).starts_with(kExport) &&
         pos_ + kExport.size() < size() && IsBlank(DecodeRune(text_, pos_ + kExport.size()).value)) {
@@ -147,7 +147,7 @@ class Parser {
     return std::optional<std::string>();
   }
 
-  errors::Result<std::string> ReadValue() {
+  [[nodiscard]] errors::Result<std::string> ReadValue() {
     SkipBlanks();
     if (pos_ < size() && (text_[pos_] == '"' || text_[pos_] == '\'')) {
       return ReadQuoted(text_[pos_]);
@@ -156,7 +156,7 @@ class Parser {
   }
 
   // A value up to the next `quote` that follows no backslash, over line ends if need be.
-  errors::Result<std::string> ReadQuoted(char quote) {
+  [[nodiscard]] errors::Result<std::string> ReadQuoted(char quote) {
     const std::size_t open = pos_;
     for (std::size_t close = text_.find(quote, open + 1); close != std::string::npos;
          close = text_.find(quote, close + 1)) {
@@ -169,7 +169,7 @@ class Parser {
     return Fail(errors::New("unterminated quoted value"));
   }
 
-  errors::Result<std::string> ReadUnquoted() {
+  [[nodiscard]] errors::Result<std::string> ReadUnquoted() {
     std::size_t end = pos_;
     while (end < size() && text_[end] != '\n' && text_[end] != '\r') ++end;
     const std::string_view line(text_.data() + pos_, end - pos_);
@@ -180,7 +180,7 @@ class Parser {
   // Replaces each reference ($NAME, ${NAME}, \$NAME, ...) once, left to right. A value that
   // grows past kMaxExpandedValue fails: references to references double at every line, so a
   // few hundred bytes could otherwise ask for gigabytes.
-  errors::Result<std::string> Expand(std::string_view s) const {
+  [[nodiscard]] errors::Result<std::string> Expand(std::string_view s) const {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {

@@ -20,6 +20,6 @@ using EnvVars = std::map<std::string, std::string, std::less<>>;
 // "unterminated quoted value", "zero length string", and "expanded value too long" for a value
 // whose references make it longer than 1 MiB. A statement with an empty key, and a
 // last line of key characters without a separator, set nothing.
-errors::Result<EnvVars> ParseEnv(std::string_view text);
+[[nodiscard]] errors::Result<EnvVars> ParseEnv(std::string_view text);
 
 }  // namespace velto::credentials

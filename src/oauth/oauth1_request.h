@@ -13,11 +13,11 @@ namespace velto::oauth {
 // A new token for `ticket` on `domain`, or a plain error: "OAuth1 request failed with status
 // %d: %s", "failed to parse OAuth1 response: %w", "missing oauth_token or oauth_token_secret
 // in response", or the URL, request or transport error unchanged.
-errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::string& domain,
-                                                                   const std::string& ticket);
+[[nodiscard]] errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(
+    const std::string& domain, const std::string& ticket);
 
 // The token in a 200 body: form pairs separated by "&" or ";", first values count.
-errors::Result<std::shared_ptr<types::OAuth1Token>> ParseOAuth1Response(std::string body,
-                                                                        const std::string& domain);
+[[nodiscard]] errors::Result<std::shared_ptr<types::OAuth1Token>> ParseOAuth1Response(
+    std::string body, const std::string& domain);
 
 }  // namespace velto::oauth

@@ -13,7 +13,7 @@ namespace velto::oauth {
 // A new token, ExpiresAt set from a positive expires_in; or a plain error: "OAuth2 exchange
 // failed with status %d: %s", "failed to decode OAuth2 token: %w", or the request or
 // transport error unchanged.
-errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
+[[nodiscard]] errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
     const types::OAuth1Token& oauth1Token);
 
 }  // namespace velto::oauth

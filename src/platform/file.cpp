@@ -36,7 +36,7 @@ constexpr int kMaxLinks = 40;
 // Where a save of `path` lands: `path` itself, or, when it is a symbolic link, the end of its
 // chain of links, each relative target read against the folder of the link that holds it. The
 // end need not exist (a dangling link); a chain longer than the system follows (a loop) fails.
-errors::Result<std::string> Target(const std::string& path) {
+[[nodiscard]] errors::Result<std::string> Target(const std::string& path) {
   std::filesystem::path at = path;
   for (int hops = 0;; ++hops) {
     struct stat st {};
@@ -63,7 +63,7 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-errors::Status WriteAll(int fd, std::string_view content, const std::string& path) {
+[[nodiscard]] errors::Status WriteAll(int fd, std::string_view content, const std::string& path) {
   while (!content.empty()) {
     const ssize_t n = ::write(fd, content.data(), content.size());
     if (n < 0) {

@@ -12,7 +12,7 @@
 namespace velto::platform::file {
 
 // The whole content of `path`.
-errors::Result<std::string> ReadFile(const std::string& path);
+[[nodiscard]] errors::Result<std::string> ReadFile(const std::string& path);
 
 // Replaces `path` with `content` atomically: the text goes to a temporary file in the same
 // folder, which is renamed over the target, so a failure never leaves a partial file. A new
@@ -20,7 +20,8 @@ errors::Result<std::string> ReadFile(const std::string& path);
 // symbolic link stays a link: the file at the end of its chain of links is replaced, or created
 // when the link dangles, in that file's folder (relative links count from their own folder). A
 // missing folder or a loop of links fails and changes nothing.
-errors::Status ReplaceFile(const std::string& path, std::string_view content, mode_t mode);
+[[nodiscard]] errors::Status ReplaceFile(const std::string& path, std::string_view content,
+                                         mode_t mode);
 
 // "<op> <path>: <reason>" for the current errno value `err`.
 errors::Error SystemError(std::string_view op, const std::string& path, int err);

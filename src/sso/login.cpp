@@ -28,7 +28,7 @@ struct Addresses {
   std::string signin;  // GET the form, POST the credentials
 };
 
-errors::Result<Addresses> FormAddresses(const std::string& domain) {
+[[nodiscard]] errors::Result<Addresses> FormAddresses(const std::string& domain) {
   auto sso_host = url::SsoHost(domain);
   if (!sso_host) return Fail(sso_host.error());
   const std::string& host = *sso_host;
@@ -51,10 +51,9 @@ errors::Result<Addresses> FormAddresses(const std::string& domain) {
   return Addresses{std::move(*embed), std::move(*signin)};
 }
 
-errors::Result<http::Request> PageRequest(errors::Result<Addresses>& addresses,
-                                          const std::string& method, const std::string& target,
-                                          const std::string& referer,
-                                          std::optional<std::string> body = std::nullopt) {
+[[nodiscard]] errors::Result<http::Request> PageRequest(
+    errors::Result<Addresses>& addresses, const std::string& method, const std::string& target,
+    const std::string& referer, std::optional<std::string> body = std::nullopt) {
   if (!addresses) return Fail(addresses.error());
   auto request = http::NewRequest(method, target, std::move(body));
   if (!request) return request;

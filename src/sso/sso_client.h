@@ -35,7 +35,8 @@ class Client {
   std::unique_ptr<platform::http::Client> HTTPClient;
 
   // Signs in; a failure is a plain error with the message of the failing step.
-  errors::Result<LoginOutcome> Login(const std::string& email, const std::string& password);
+  [[nodiscard]] errors::Result<LoginOutcome> Login(const std::string& email,
+                                                   const std::string& password);
 };
 
 std::unique_ptr<Client> NewClient(const std::string& domain);

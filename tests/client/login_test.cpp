@@ -16,7 +16,7 @@ using ::testing::HasSubstr;
 
 class LoginTest : public test_support::SignInTest {
  protected:
-  errors::Status SignIn(Client& client, std::string* out = nullptr) {
+  [[nodiscard]] errors::Status SignIn(Client& client, std::string* out = nullptr) {
     const auto& account = sandbox().config().account;
     ::testing::internal::CaptureStdout();
     auto status = client.Login(account.email, account.password);

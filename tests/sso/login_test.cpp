@@ -21,7 +21,7 @@ constexpr const char* kBrowser =
 class SsoLoginTest : public test_support::SignInTest {
  protected:
   // Runs Login with the account's credentials; its progress lines land in `out`.
-  errors::Result<LoginOutcome> SignIn(std::string* out = nullptr) {
+  [[nodiscard]] errors::Result<LoginOutcome> SignIn(std::string* out = nullptr) {
     const auto& account = sandbox().config().account;
     auto client = NewClient(sandbox().Domain());
     ::testing::internal::CaptureStdout();

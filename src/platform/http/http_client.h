@@ -87,7 +87,7 @@ class Client {
   // Sends `request`, follows redirects and delivers the final response's body as `choose`
   // says (empty chooser: collected whole, Collect::kWhole). Fails only when no final response
   // arrived.
-  errors::Result<Response> Do(const Request& request, const BodyChooser& choose = {});
+  [[nodiscard]] errors::Result<Response> Do(const Request& request, const BodyChooser& choose = {});
 
   const Settings& settings() const { return settings_; }
 

@@ -15,8 +15,9 @@ bool IsRedirectStatus(long status);
 
 // The request that follows `status` with `location` after `previous`, built from `original`
 // (the caller's request). `keep_authorization` is updated: once false it stays false.
-errors::Result<Request> NextRequest(const Request& original, const Request& previous, long status,
-                                    const std::string& location, bool& keep_authorization);
+[[nodiscard]] errors::Result<Request> NextRequest(const Request& original, const Request& previous,
+                                                  long status, const std::string& location,
+                                                  bool& keep_authorization);
 
 // Refuses once `via` holds 10 requests.
 errors::Error DefaultRedirectPolicy(const Request& next, const std::vector<Request>& via);

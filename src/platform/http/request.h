@@ -42,7 +42,7 @@ inline constexpr std::size_t kMaxRequestHead = 1'000'000;
 
 // A request for `url`, which must parse as an absolute http or https URL with a host.
 // (Client::Do refuses a header name or value holding CR, LF or NUL, so no header is injected.)
-errors::Result<Request> NewRequest(std::string method, std::string url,
-                                   std::optional<std::string> body = std::nullopt);
+[[nodiscard]] errors::Result<Request> NewRequest(std::string method, std::string url,
+                                                 std::optional<std::string> body = std::nullopt);
 
 }  // namespace velto::platform::http

@@ -128,7 +128,7 @@ bool HasControlBytes(std::string_view s) {
   return false;
 }
 
-errors::Result<Slist> HeaderList(const Request& request) {
+[[nodiscard]] errors::Result<Slist> HeaderList(const Request& request) {
   curl_slist* list = nullptr;
   auto add = [&list](const std::string& line) { list = curl_slist_append(list, line.c_str()); };
   for (const auto& h : request.headers) {

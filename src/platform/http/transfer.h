@@ -30,8 +30,8 @@ errors::Error PrepareHandle(CURL* easy, bool cookie_jar);
 // arrived, and before any connection when the request's head is over kMaxRequestHead or the
 // trusted certificates cannot be set; a body that breaks off later is reported in body_error.
 // A failure's text never shows a proxy's credentials.
-errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline& deadline,
-                             const BodyChooser& choose);
+[[nodiscard]] errors::Result<Hop> Transfer(CURL* easy, const Request& request,
+                                           const Deadline& deadline, const BodyChooser& choose);
 
 // "GET "https://host/path"": the request as named in transport errors (no query: it may hold
 // a ticket).

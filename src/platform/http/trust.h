@@ -22,8 +22,8 @@ struct TrustPaths {
 };
 
 // What to trust, given libcurl's defaults and the two variables (null or empty: not set).
-errors::Result<TrustPaths> ChooseTrust(const TrustPaths& defaults, const char* cert_file,
-                                       const char* cert_dir);
+[[nodiscard]] errors::Result<TrustPaths> ChooseTrust(const TrustPaths& defaults,
+                                                     const char* cert_file, const char* cert_dir);
 
 // Sets the choice for SSL_CERT_FILE and SSL_CERT_DIR as they are now on `easy`, whose
 // libcurl defaults are read the first time.

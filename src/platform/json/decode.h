@@ -37,7 +37,7 @@ Slot RootSlot(T& value) {
 
 // `text` must hold exactly one JSON value, with only white space around it.
 template <class T>
-errors::Result<T> DecodeWhole(std::string_view text) {
+[[nodiscard]] errors::Result<T> DecodeWhole(std::string_view text) {
   T value{};
   Decoder decoder(detail::RootSlot(value));
   if (auto status = decoder.DecodeWhole(text); !status) return errors::Fail(status.error());
@@ -56,7 +56,7 @@ class FirstValueDecoder {
   // False once the first value is complete or has failed: stop feeding then.
   bool Write(std::string_view chunk) { return decoder_.Write(chunk); }
 
-  errors::Result<T> Finish() {
+  [[nodiscard]] errors::Result<T> Finish() {
     if (auto status = decoder_.Finish(); !status) return errors::Fail(status.error());
     return std::move(value_);
   }

@@ -39,11 +39,11 @@ class Decoder {
   // what follows that value is not looked at.
   bool Write(std::string_view chunk);
   // Ends the stream: success when a whole first value has been read.
-  errors::Status Finish();
+  [[nodiscard]] errors::Status Finish();
 
   // Reads `text`, which must hold exactly one value with only white space around it. Use on a
   // fresh decoder, instead of Write and Finish.
-  errors::Status DecodeWhole(std::string_view text);
+  [[nodiscard]] errors::Status DecodeWhole(std::string_view text);
 
  private:
   class Impl;

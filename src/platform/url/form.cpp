@@ -43,7 +43,7 @@ errors::Error EscapeError(std::string_view s, size_t at) {
 }
 
 // Query-component unescaping: "+" is a space, "%XX" a byte.
-errors::Result<std::string> Unescape(std::string_view s) {
+[[nodiscard]] errors::Result<std::string> Unescape(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {

@@ -12,7 +12,7 @@ namespace velto::platform::url {
 
 // "https://" + host + path + ("?" + query when not empty), provided it parses back to exactly
 // that host, path and query.
-errors::Result<std::string> HttpsURL(std::string_view host, std::string_view path,
-                                     std::string_view query = {});
+[[nodiscard]] errors::Result<std::string> HttpsURL(std::string_view host, std::string_view path,
+                                                   std::string_view query = {});
 
 }  // namespace velto::platform::url

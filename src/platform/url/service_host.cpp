@@ -23,7 +23,8 @@ bool IsIpLiteral(const std::string& domain) {
   return inet_pton(AF_INET, name.c_str(), &address) == 1;
 }
 
-errors::Result<std::string> LabelledHost(std::string_view label, const std::string& domain) {
+[[nodiscard]] errors::Result<std::string> LabelledHost(std::string_view label,
+                                                       const std::string& domain) {
   if (IsIpLiteral(domain)) {
     return errors::Fail(errors::New("service domain \"" + domain +
                                     "\" is an IP address; the SSO and API hosts need a host name"));

@@ -12,7 +12,7 @@
 
 namespace velto::platform::url {
 
-errors::Result<std::string> SsoHost(const std::string& domain);
-errors::Result<std::string> ApiHost(const std::string& domain);
+[[nodiscard]] errors::Result<std::string> SsoHost(const std::string& domain);
+[[nodiscard]] errors::Result<std::string> ApiHost(const std::string& domain);
 
 }  // namespace velto::platform::url

@@ -51,14 +51,14 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 // Refuses a text with a forbidden byte before curl sees it.
-errors::Status CheckText(std::string_view what, std::string_view text) {
+[[nodiscard]] errors::Status CheckText(std::string_view what, std::string_view text) {
   if (HasForbiddenByte(text)) {
     return errors::Fail(errors::New(std::string(what) + ": invalid control character or space"));
   }
   return {};
 }
 
-errors::Result<Handle> ParseHandle(std::string_view text, unsigned int flags) {
+[[nodiscard]] errors::Result<Handle> ParseHandle(std::string_view text, unsigned int flags) {
   if (auto checked = CheckText("parse URL", text); !checked) {
     return errors::Fail(checked.error());
   }
@@ -156,7 +156,7 @@ std::string UserInfo(CURLU* handle) {
 }
 
 // Fills path and raw_path; a URL written without a path keeps both empty.
-errors::Status FillPath(CURLU* handle, std::string_view written_rest, URL& url) {
+[[nodiscard]] errors::Status FillPath(CURLU* handle, std::string_view written_rest, URL& url) {
   if (written_rest.empty() || written_rest.front() == '?' || written_rest.front() == '#') {
     return {};
   }

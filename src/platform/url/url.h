@@ -31,10 +31,11 @@ struct URL {
 
 // The parts of `text`, or an error naming what is wrong with it (the URL itself is not
 // repeated in the error, so a secret in a query cannot leak through it).
-errors::Result<URL> Parse(std::string_view text);
+[[nodiscard]] errors::Result<URL> Parse(std::string_view text);
 
 // The URL `reference` resolved against `base` (for a redirect's Location), as text, with dot
 // segments removed. The same bytes are refused in `reference` as in a parsed URL.
-errors::Result<std::string> Resolve(std::string_view base, std::string_view reference);
+[[nodiscard]] errors::Result<std::string> Resolve(std::string_view base,
+                                                  std::string_view reference);
 
 }  // namespace velto::platform::url
