@@ -57,7 +57,9 @@ int main() {
     Print("Loaded existing session\n");
   } else {
     Print("No existing session found, logging in with credentials from .env...\n");
-    if (auto login = client.Login(credentials->email, credentials->password); !login) {
+    if (auto login = client.Login(credentials->email, credentials->password,
+                                  velto::platform::output::Stream());
+        !login) {
       Fatal("Login failed: " + login.error()->Error());
     }
     if (auto saved = client.SaveSession(sessionFile); !saved) {

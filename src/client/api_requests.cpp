@@ -25,15 +25,21 @@ struct Call {
   const char* status_message;
 };
 
+// The GET of `call` on the API host of `domain`, before its headers.
+[[nodiscard]] errors::Result<http::Request> NewGet(const std::string& domain, const Call& call) {
+  auto host = platform::url::ApiHost(domain);
+  if (!host) return errors::Fail(host.error());
+  auto address = platform::url::HttpsURL(*host, call.path, call.query);
+  if (!address) return errors::Fail(address.error());
+  return http::NewRequest("GET", *address);
+}
+
 template <class T>
 [[nodiscard]] errors::Result<T> Get(Client& client, const Call& call) {
-  auto host = platform::url::ApiHost(client.Domain);
-  auto address = host ? platform::url::HttpsURL(*host, call.path, call.query)
-                      : errors::Result<std::string>(errors::Fail(host.error()));
-  auto request = address ? http::NewRequest("GET", *address)
-                         : errors::Result<http::Request>(errors::Fail(address.error()));
-  if (!request)
+  auto request = NewGet(client.Domain, call);
+  if (!request) {
     return errors::Fail(errors::MakeAPIError(call.create_message, 0, "", request.error()));
+  }
   request->Set("Authorization", client.AuthToken);
   request->Set("User-Agent", std::string(platform::settings::kAppUserAgent));
 

@@ -5,9 +5,10 @@
 
 namespace velto::client {
 
-errors::Status Client::Login(const std::string& email, const std::string& password) {
+errors::Status Client::Login(const std::string& email, const std::string& password,
+                             std::ostream& progress) {
   auto sso = sso::NewClient(ReduceDomain(Domain));
-  auto outcome = sso->Login(email, password);
+  auto outcome = sso->Login(email, password, progress);
   if (!outcome) {
     return errors::Fail(errors::MakeAuthenticationError("SSO login failed", outcome.error()));
   }

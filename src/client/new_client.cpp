@@ -9,10 +9,10 @@ namespace velto::client {
 namespace {
 
 // One exchange sends at most 10 requests: the caller's and 9 redirected ones.
-errors::Error LimitRedirects(const platform::http::Request&,
-                             const std::vector<platform::http::Request>& via) {
-  if (via.size() >= 10) return errors::MakeAPIError("Too many redirects");
-  return nullptr;
+errors::Status LimitRedirects(const platform::http::Request&,
+                              const std::vector<platform::http::Request>& via) {
+  if (via.size() >= 10) return errors::Fail(errors::MakeAPIError("Too many redirects"));
+  return {};
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,10 @@ class Client {
   // Replaces Domain, Username and AuthToken with those stored in `filename`.
   [[nodiscard]] errors::Status LoadSession(const std::string& filename);
 
-  // Signs in with e-mail and password through the SSO pages and learns the user name.
-  [[nodiscard]] errors::Status Login(const std::string& email, const std::string& password);
+  // Signs in with e-mail and password through the SSO pages, their progress lines written to
+  // `progress`, and learns the user name.
+  [[nodiscard]] errors::Status Login(const std::string& email, const std::string& password,
+                                     std::ostream& progress);
 };
 
 // A client for `domain` (empty: the default service domain; a URL: its host and port).

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/http/default_client.h"
-#include "platform/settings.h"
+#include "oauth/token_request.h"
 #include "platform/url/form.h"
+#include "platform/url/https_url.h"
 #include "platform/url/service_host.h"
 #include "platform/url/url.h"
 #include "utils/consumer_credentials.h"
@@ -15,7 +15,6 @@
 namespace velto::oauth {
 namespace {
 
-namespace http = platform::http;
 namespace url = platform::url;
 
 // The first value of each key of the query.
@@ -61,25 +60,15 @@ errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::st
   if (!parsed) return errors::Fail(parsed.error());
   if (parsed->host != host || !parsed->user_info.empty()) {
     // A domain or ticket that would move the request elsewhere.
-    return errors::Fail(errors::New("parse URL: invalid host in address"));
+    return errors::Fail(url::InvalidAddress());
   }
   const std::string header = utils::CreateOAuth1AuthorizationHeader(
       "GET", parsed->scheme + "://" + parsed->host + parsed->path,
       SignatureParams(parsed->raw_query), consumer->ConsumerKey, consumer->ConsumerSecret, "", "");
 
-  auto request = http::NewRequest("GET", token_url);
-  if (!request) return errors::Fail(request.error());
-  request->Set("Authorization", header);
-  request->Set("User-Agent", std::string(platform::settings::kAppUserAgent));
-
-  auto response = http::DefaultClient().Do(*request, http::WholeOn200());
-  if (!response) return errors::Fail(response.error());
-  if (response->body_error) return errors::Fail(response->body_error);
-  if (response->status != 200) {
-    return errors::Fail(errors::New("OAuth1 request failed with status " +
-                                    std::to_string(response->status) + ": " + response->body));
-  }
-  return ParseOAuth1Response(std::move(response->body), domain);
+  auto body = SendTokenRequest("GET", token_url, std::nullopt, header, "OAuth1 request");
+  if (!body) return errors::Fail(body.error());
+  return ParseOAuth1Response(std::move(*body), domain);
 }
 
 }  // namespace velto::oauth

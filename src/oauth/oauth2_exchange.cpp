@@ -3,9 +3,8 @@
 #include <chrono>
 #include <map>
 
-#include "platform/http/default_client.h"
+#include "oauth/token_request.h"
 #include "platform/json/decode.h"
-#include "platform/settings.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
 #include "platform/url/service_host.h"
@@ -14,8 +13,6 @@
 
 namespace velto::oauth {
 namespace {
-
-namespace http = platform::http;
 
 using platform::json::TimePoint;
 
@@ -45,20 +42,10 @@ errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
       "POST", *exchange_url, fields, consumer->ConsumerKey, consumer->ConsumerSecret,
       oauth1Token.OAuthToken, oauth1Token.OAuthTokenSecret);
 
-  auto request = http::NewRequest("POST", *exchange_url, platform::url::EncodeForm(fields));
-  if (!request) return errors::Fail(request.error());
-  request->Set("Authorization", header);
-  request->Set("User-Agent", std::string(platform::settings::kAppUserAgent));
-  request->Set("Content-Type", "application/x-www-form-urlencoded");
-
-  auto response = http::DefaultClient().Do(*request, http::WholeOn200());
-  if (!response) return errors::Fail(response.error());
-  if (response->body_error) return errors::Fail(response->body_error);
-  if (response->status != 200) {
-    return errors::Fail(errors::New("OAuth2 exchange failed with status " +
-                                    std::to_string(response->status) + ": " + response->body));
-  }
-  auto token = platform::json::DecodeWhole<types::OAuth2Token>(response->body);
+  auto body = SendTokenRequest("POST", *exchange_url, platform::url::EncodeForm(fields), header,
+                               "OAuth2 exchange");
+  if (!body) return errors::Fail(body.error());
+  auto token = platform::json::DecodeWhole<types::OAuth2Token>(*body);
   if (!token) return errors::Fail(errors::Wrap("failed to decode OAuth2 token: %w", token.error()));
   if (token->ExpiresIn > 0) token->ExpiresAt = ExpiryAfter(token->ExpiresIn);
   return std::make_shared<types::OAuth2Token>(std::move(*token));

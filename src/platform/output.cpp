@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ostream>
+#include <streambuf>
 
 #include "platform/file.h"
 
@@ -15,6 +17,30 @@ void Remember(int err) {
   if (first_failure == 0) first_failure = err != 0 ? err : EIO;
 }
 
+void Flush() {
+  if (std::fflush(stdout) != 0) Remember(errno);
+}
+
+// Unbuffered: every write goes straight to Print, so the stream and Print keep their order.
+class PrintBuffer final : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      const char ch = traits_type::to_char_type(c);
+      Print(std::string_view(&ch, 1));
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    Print(std::string_view(s, static_cast<std::size_t>(n)));
+    return n;
+  }
+  int sync() override {
+    Flush();
+    return 0;  // a failure is remembered for Finish, not reported here
+  }
+};
+
 }  // namespace
 
 void Print(std::string_view text) {
@@ -23,11 +49,17 @@ void Print(std::string_view text) {
 
 void PrintNow(std::string_view text) {
   Print(text);
-  if (std::fflush(stdout) != 0) Remember(errno);
+  Flush();
+}
+
+std::ostream& Stream() {
+  static PrintBuffer buffer;
+  static std::ostream stream(&buffer);
+  return stream;
 }
 
 errors::Status Finish() {
-  if (std::fflush(stdout) != 0) Remember(errno);
+  Flush();
   if (std::ferror(stdout) != 0) Remember(EIO);
   if (first_failure == 0) return {};
   return errors::Fail(errors::New("write error: " + file::SystemReason(first_failure)));

@@ -7,6 +7,7 @@
 // A reader that has gone (a closed pipe) ends the process by SIGPIPE, as for any Unix tool.
 #pragma once
 
+#include <ostream>
 #include <string_view>
 
 #include "errors/error.h"
@@ -18,6 +19,11 @@ void Print(std::string_view text);
 
 // Writes `text` and flushes, so that a progress line shows before the slow step it announces.
 void PrintNow(std::string_view text);
+
+// Standard output as a stream, for code that writes to a stream it is given: what it writes
+// goes out as Print writes it, and a flush (std::flush) flushes as PrintNow does, so Finish
+// covers it too. The stream itself never turns bad.
+std::ostream& Stream();
 
 // Flushes standard output; an error "write error: <reason>" when anything written since the
 // start failed to reach it.

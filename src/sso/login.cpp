@@ -1,8 +1,9 @@
 #include <map>
+#include <ostream>
+#include <string_view>
 
 #include "oauth/oauth1_request.h"
 #include "oauth/oauth2_exchange.h"
-#include "platform/output.h"
 #include "platform/settings.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
@@ -17,7 +18,8 @@ namespace http = platform::http;
 namespace url = platform::url;
 using errors::Fail;
 
-using platform::output::PrintNow;
+// Writes one progress line and flushes it, so that it shows before the slow step it announces.
+void Say(std::ostream& progress, std::string_view line) { progress << line << '\n' << std::flush; }
 
 // The first 10 bytes and "..."; a shorter value is shown whole.
 std::string Prefix(const std::string& value) { return value.substr(0, 10) + "..."; }
@@ -52,9 +54,8 @@ struct Addresses {
 }
 
 [[nodiscard]] errors::Result<http::Request> PageRequest(
-    errors::Result<Addresses>& addresses, const std::string& method, const std::string& target,
-    const std::string& referer, std::optional<std::string> body = std::nullopt) {
-  if (!addresses) return Fail(addresses.error());
+    const std::string& method, const std::string& target, const std::string& referer,
+    std::optional<std::string> body = std::nullopt) {
   auto request = http::NewRequest(method, target, std::move(body));
   if (!request) return request;
   request->Set("User-Agent", std::string(platform::settings::kBrowserUserAgent));
@@ -73,21 +74,25 @@ std::unique_ptr<Client> NewClient(const std::string& domain) {
   return client;
 }
 
-errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::string& password) {
-  PrintNow("Logging in to Garmin Connect (" + Domain + ") using SSO flow...\n");
+errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::string& password,
+                                           std::ostream& progress) {
+  Say(progress, "Logging in to Garmin Connect (" + Domain + ") using SSO flow...");
+  Say(progress, "Initializing SSO session...");
   auto addresses = FormAddresses(Domain);
-  const std::string embed_url = addresses ? addresses->embed : "";
-  const std::string signin_url = addresses ? addresses->signin : "";
+  if (!addresses) {
+    return Fail(errors::Wrap("failed to create embed request: %w", addresses.error()));
+  }
+  const std::string& embed_url = addresses->embed;
+  const std::string& signin_url = addresses->signin;
 
-  PrintNow("Initializing SSO session...\n");
-  auto embed = PageRequest(addresses, "GET", embed_url, "");
+  auto embed = PageRequest("GET", embed_url, "");
   if (!embed) return Fail(errors::Wrap("failed to create embed request: %w", embed.error()));
   if (auto r = HTTPClient->Do(*embed, http::Discard()); !r) {
     return Fail(errors::Wrap("failed to initialize SSO: %w", r.error()));
   }
 
-  PrintNow("Getting signin page...\n");
-  auto signin = PageRequest(addresses, "GET", signin_url, embed_url);
+  Say(progress, "Getting signin page...");
+  auto signin = PageRequest("GET", signin_url, embed_url);
   if (!signin) return Fail(errors::Wrap("failed to create signin request: %w", signin.error()));
   auto page = HTTPClient->Do(*signin);
   if (!page) return Fail(errors::Wrap("failed to get signin page: %w", page.error()));
@@ -96,14 +101,14 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
   }
   const std::string csrf = extractCSRFToken(page->body);
   if (csrf.empty()) return Fail(errors::New("failed to find CSRF token"));
-  PrintNow("Found CSRF token: " + Prefix(csrf) + "\n");
+  Say(progress, "Found CSRF token: " + Prefix(csrf));
 
-  PrintNow("Submitting login credentials...\n");
+  Say(progress, "Submitting login credentials...");
   const std::map<std::string, std::string> form{
       {"_csrf", csrf}, {"embed", "true"}, {"password", password}, {"username", email}};
-  auto post = PageRequest(addresses, "POST", signin_url, signin_url, url::EncodeForm(form));
+  auto post = PageRequest("POST", signin_url, signin_url, url::EncodeForm(form));
   if (!post) return Fail(errors::Wrap("failed to create login request: %w", post.error()));
-  post->Set("Content-Type", "application/x-www-form-urlencoded");
+  post->Set("Content-Type", std::string(url::kFormContentType));
   auto answer = HTTPClient->Do(*post);
   if (!answer) return Fail(errors::Wrap("failed to submit login: %w", answer.error()));
   if (answer->body_error) {
@@ -111,24 +116,24 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
   }
 
   const std::string title = extractTitle(answer->body);
-  PrintNow("Login response title: " + title + "\n");
+  Say(progress, "Login response title: " + title);
   if (title.find("MFA") != std::string::npos) {
-    PrintNow("MFA required - returning context for ResumeLogin\n");
+    Say(progress, "MFA required - returning context for ResumeLogin");
     return LoginOutcome{nullptr, MFAContext{signin_url, csrf, extractTicket(answer->body)}};
   }
   if (title != "Success") return Fail(errors::New("login failed, unexpected title: " + title));
 
-  PrintNow("Extracting OAuth ticket...\n");
+  Say(progress, "Extracting OAuth ticket...");
   const std::string ticket = extractTicket(answer->body);
   if (ticket.empty()) return Fail(errors::New("failed to find OAuth ticket"));
-  PrintNow("Found ticket: " + Prefix(ticket) + "\n");
+  Say(progress, "Found ticket: " + Prefix(ticket));
 
   auto oauth1 = oauth::GetOAuth1Token(Domain, ticket);
   if (!oauth1) return Fail(errors::Wrap("failed to get OAuth1 token: %w", oauth1.error()));
-  PrintNow("Got OAuth1 token\n");
+  Say(progress, "Got OAuth1 token");
   auto oauth2 = oauth::ExchangeToken(**oauth1);
   if (!oauth2) return Fail(errors::Wrap("failed to exchange for OAuth2 token: %w", oauth2.error()));
-  PrintNow("Got OAuth2 token: " + (*oauth2)->TokenType + "\n");
+  Say(progress, "Got OAuth2 token: " + (*oauth2)->TokenType);
   return LoginOutcome{std::move(*oauth2), std::nullopt};
 }
 

@@ -3,11 +3,13 @@
 //
 // One Client serves one sign-in. Its HTTP client has a 30-second bound per request, no cookie
 // jar (nothing travels from one page to the next but the headers below) and the default
-// redirect rules. Progress lines go to standard output; the access token is never printed.
+// redirect rules. Progress lines go to the stream the caller gives, each flushed as it is
+// written; the access token is never printed.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "errors/error.h"
@@ -34,9 +36,11 @@ class Client {
   std::string Domain;  // a host name (with port); the SSO host is "sso." + Domain
   std::unique_ptr<platform::http::Client> HTTPClient;
 
-  // Signs in; a failure is a plain error with the message of the failing step.
+  // Signs in, writing its progress lines to `progress`; a failure is a plain error with the
+  // message of the failing step.
   [[nodiscard]] errors::Result<LoginOutcome> Login(const std::string& email,
-                                                   const std::string& password);
+                                                   const std::string& password,
+                                                   std::ostream& progress);
 };
 
 std::unique_ptr<Client> NewClient(const std::string& domain);

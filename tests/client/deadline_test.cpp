@@ -42,10 +42,7 @@ class DeadlineTest : public test_support::SignInTest {
   // Signs a fresh client in; the error text, or empty on success.
   std::string SignIn() {
     auto client = std::move(*NewClient(sandbox().Domain()));
-    const auto& account = sandbox().config().account;
-    ::testing::internal::CaptureStdout();
-    auto status = client->Login(account.email, account.password);
-    ::testing::internal::GetCapturedStdout();
+    auto status = SignInCapturing(*client);
     return status ? std::string() : status.error()->Error();
   }
   std::string Url(const std::string& host_label, const std::string& path) {

@@ -7,23 +7,18 @@
 #include "client/service_client.h"
 #include "sandbox/sandbox.h"
 #include "tests/support/signin_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace velto::client {
 namespace {
 
 using sandbox::Reply;
+using test_support::ErrorTextIs;
+using test_support::IsOk;
 using ::testing::HasSubstr;
 
 class LoginTest : public test_support::SignInTest {
  protected:
-  [[nodiscard]] errors::Status SignIn(Client& client, std::string* out = nullptr) {
-    const auto& account = sandbox().config().account;
-    ::testing::internal::CaptureStdout();
-    auto status = client.Login(account.email, account.password);
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    if (out != nullptr) *out = printed;
-    return status;
-  }
   std::unique_ptr<Client> Fresh() {
     auto client = std::move(*NewClient(sandbox().Domain()));
     client->Username = "before";
@@ -34,7 +29,7 @@ class LoginTest : public test_support::SignInTest {
 
 TEST_F(LoginTest, SetsTheTokenTheAuthorizationAndTheUserName) {
   auto client = Fresh();
-  ASSERT_TRUE(SignIn(*client));
+  ASSERT_TRUE(SignInCapturing(*client));
   ASSERT_TRUE(client->OAuth2Token);
   EXPECT_EQ(client->AuthToken, "Bearer " + sandbox().IssuedAccessTokens().back());
   EXPECT_EQ(client->Username, "athlete42");
@@ -50,13 +45,13 @@ TEST_F(LoginTest, ADomainWithSchemeAndPathSignsInAtItsHost) {
   auto client = Fresh();
   client->Domain = "https://" + sandbox().Domain() + "/some/path";
   std::string out;
-  auto status = SignIn(*client, &out);
+  auto status = SignInCapturing(*client, &out);
   EXPECT_THAT(out, HasSubstr("Logging in to Garmin Connect (" + sandbox().Domain() + ")"));
   EXPECT_EQ(client->Domain, "https://" + sandbox().Domain() + "/some/path");  // unchanged
   // The profile request cannot be formed from such a domain.
-  ASSERT_FALSE(status);
-  EXPECT_THAT(status.error()->Error(),
-              HasSubstr("authentication error: Failed to get user profile after login: "));
+  EXPECT_THAT(
+      status,
+      ErrorTextIs(HasSubstr("authentication error: Failed to get user profile after login: ")));
 }
 
 TEST_F(LoginTest, AnyDateTheProfileFormAllowsSignsIn) {
@@ -68,8 +63,8 @@ TEST_F(LoginTest, AnyDateTheProfileFormAllowsSignsIn) {
     sandbox().Script("connectapi", "/userprofile-service/socialProfile", Reply{200, profile, {}},
                      1);
     auto client = Fresh();
-    auto status = SignIn(*client);
-    ASSERT_TRUE(status) << status.error()->Error();
+    auto status = SignInCapturing(*client);
+    ASSERT_THAT(status, IsOk());
     EXPECT_EQ(client->Username, "at " + date);
   }
 }
@@ -78,19 +73,17 @@ TEST_F(LoginTest, AFailedSignInLeavesTheFieldsItHadNotReached) {
   {
     sandbox().SetSso({.omit_csrf = true});
     auto client = Fresh();
-    auto status = SignIn(*client);
-    ASSERT_FALSE(status);
-    EXPECT_EQ(status.error()->Error(),
-              "authentication error: SSO login failed: failed to find CSRF token");
+    auto status = SignInCapturing(*client);
+    EXPECT_THAT(status,
+                ErrorTextIs("authentication error: SSO login failed: failed to find CSRF token"));
     EXPECT_FALSE(client->OAuth2Token);
     EXPECT_EQ(client->AuthToken, "before");
   }
   {
     sandbox().SetSso({.title = "MFA challenge"});
     auto client = Fresh();
-    auto status = SignIn(*client);
-    ASSERT_FALSE(status);
-    EXPECT_EQ(status.error()->Error(), "authentication error: MFA required - not implemented yet");
+    auto status = SignInCapturing(*client);
+    EXPECT_THAT(status, ErrorTextIs("authentication error: MFA required - not implemented yet"));
     EXPECT_FALSE(client->OAuth2Token);
     EXPECT_EQ(client->Username, "before");
   }
@@ -99,11 +92,12 @@ TEST_F(LoginTest, AFailedSignInLeavesTheFieldsItHadNotReached) {
     sandbox().Script("connectapi", "/userprofile-service/socialProfile", Reply{401, "stale", {}},
                      1);
     auto client = Fresh();
-    auto status = SignIn(*client);
-    ASSERT_FALSE(status);
-    EXPECT_EQ(status.error()->Error(),
-              "authentication error: Failed to get user profile after login: HTTP error (401): "
-              "stale");
+    auto status = SignInCapturing(*client);
+    EXPECT_THAT(
+        status,
+        ErrorTextIs(
+            "authentication error: Failed to get user profile after login: HTTP error (401): "
+            "stale"));
     EXPECT_TRUE(client->OAuth2Token);
     EXPECT_EQ(client->AuthToken, "Bearer " + sandbox().IssuedAccessTokens().back());
     EXPECT_EQ(client->Username, "before");

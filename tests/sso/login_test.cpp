@@ -3,15 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "sandbox/sandbox.h"
 #include "sso/sso_client.h"
 #include "tests/support/form_escape.h"
 #include "tests/support/signin_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace velto::sso {
 namespace {
 
 using sandbox::Reply;
+using test_support::ErrorTextIs;
+using test_support::IsOk;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -22,13 +27,8 @@ class SsoLoginTest : public test_support::SignInTest {
  protected:
   // Runs Login with the account's credentials; its progress lines land in `out`.
   [[nodiscard]] errors::Result<LoginOutcome> SignIn(std::string* out = nullptr) {
-    const auto& account = sandbox().config().account;
     auto client = NewClient(sandbox().Domain());
-    ::testing::internal::CaptureStdout();
-    auto outcome = client->Login(account.email, account.password);
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    if (out != nullptr) *out = printed;
-    return outcome;
+    return SignInCapturing(*client, out);
   }
   std::string Message(const errors::Result<LoginOutcome>& outcome) {
     return outcome ? "(success)" : outcome.error()->Error();
@@ -38,7 +38,7 @@ class SsoLoginTest : public test_support::SignInTest {
 TEST_F(SsoLoginTest, SignsInWithExactlyTheThreePageRequestsAndPrintsItsProgress) {
   std::string out;
   auto outcome = SignIn(&out);
-  ASSERT_TRUE(outcome) << Message(outcome) << "\n";
+  ASSERT_THAT(outcome, IsOk());
   ASSERT_TRUE(outcome->token);
   EXPECT_FALSE(outcome->mfa);
   EXPECT_EQ(outcome->token->AccessToken, sandbox().IssuedAccessTokens().back());
@@ -101,7 +101,7 @@ TEST_F(SsoLoginTest, WithoutACsrfFieldNoCredentialsAreSent) {
 TEST_F(SsoLoginTest, ACsrfFieldBrokenOverTwoLinesStillSignsIn) {
   sandbox().SetSso({.csrf_line_break = true});
   auto outcome = SignIn();
-  EXPECT_TRUE(outcome) << Message(outcome);
+  EXPECT_THAT(outcome, IsOk());
 }
 
 TEST_F(SsoLoginTest, AnMfaTitleReturnsTheContextWithOrWithoutTicket) {
@@ -110,7 +110,7 @@ TEST_F(SsoLoginTest, AnMfaTitleReturnsTheContextWithOrWithoutTicket) {
     sandbox().SetSso({.title = "Enter MFA code", .omit_ticket = omit_ticket});
     std::string out;
     auto outcome = SignIn(&out);
-    ASSERT_TRUE(outcome) << Message(outcome);
+    ASSERT_THAT(outcome, IsOk());
     ASSERT_TRUE(outcome->mfa);
     EXPECT_FALSE(outcome->token);
     EXPECT_EQ(outcome->mfa->CSRFToken, sandbox().LastCsrfToken());
@@ -151,23 +151,22 @@ TEST_F(SsoLoginTest, TokenFailuresAreWrappedWithTheirCause) {
 TEST_F(SsoLoginTest, ErrorStatusesOfThePagesDoNotEndTheWalkByThemselves) {
   sandbox().Script("sso", "/sso/embed", Reply{503, "busy", {}}, 1);
   auto after_embed = SignIn();
-  EXPECT_TRUE(after_embed) << Message(after_embed);
+  EXPECT_THAT(after_embed, IsOk());
 
   // A 404 sign-in page that still carries a token the sandbox issued.
   sandbox().Script("sso", "/sso/signin",
                    Reply{404, "<input name=\"_csrf\" value=\"" + FreshCsrfToken() + "\"/>", {}}, 1);
   auto after_404 = SignIn();
-  EXPECT_TRUE(after_404) << Message(after_404);
+  EXPECT_THAT(after_404, IsOk());
 }
 
 TEST_F(SsoLoginTest, AnUnreachableHostFailsTheFirstStep) {
   auto client = NewClient("localhost:1");
-  ::testing::internal::CaptureStdout();
-  auto outcome = client->Login("a@b.c", "pw");
-  ::testing::internal::GetCapturedStdout();
-  ASSERT_FALSE(outcome);
-  EXPECT_THAT(outcome.error()->Error(),
-              StartsWith("failed to initialize SSO: GET \"https://sso.localhost:1/sso/embed\": "));
+  std::ostringstream progress;
+  auto outcome = client->Login("a@b.c", "pw", progress);
+  EXPECT_THAT(outcome,
+              ErrorTextIs(StartsWith(
+                  "failed to initialize SSO: GET \"https://sso.localhost:1/sso/embed\": ")));
 }
 
 }  // namespace

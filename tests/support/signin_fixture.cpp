@@ -59,7 +59,7 @@ std::string SignInTest::ObtainTicket() {
   auto post = platform::http::NewRequest("POST", SigninURL(), platform::url::EncodeForm(form));
   post->Set("User-Agent", kBrowser);
   post->Set("Referer", SigninURL());
-  post->Set("Content-Type", "application/x-www-form-urlencoded");
+  post->Set("Content-Type", std::string(platform::url::kFormContentType));
   if (!platform::http::Client().Do(*post) || sandbox().IssuedTickets().empty()) {
     throw std::runtime_error("no ticket issued");
   }

@@ -1,10 +1,12 @@
 // SignInTest: a SandboxTest for the sign-in chain. The consumer settings point at the sandbox
 // (its document, and as fallback its key and secret, so the process-wide consumer cache holds
 // the sandbox's credentials whichever way it was filled), and ObtainTicket() walks the SSO
-// pages by hand to get a token or ticket the sandbox issued.
+// pages by hand to get a token or ticket the sandbox issued. SignInCapturing() signs a client
+// in with the account's credentials and keeps what it printed.
 #pragma once
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,17 @@ class SignInTest : public SandboxTest {
   std::string FreshCsrfToken();
   // A fresh service ticket, obtained with the account's credentials.
   std::string ObtainTicket();
+
+  // Signs `client` (an SSO or a service client) in with the account's credentials; the
+  // progress lines it wrote land in `progress` when given. What Login returned.
+  template <class SignInClient>
+  [[nodiscard]] auto SignInCapturing(SignInClient& client, std::string* progress = nullptr) {
+    const auto& account = sandbox().config().account;
+    std::ostringstream out;
+    auto outcome = client.Login(account.email, account.password, out);
+    if (progress != nullptr) *progress = out.str();
+    return outcome;
+  }
 
  private:
   std::vector<std::unique_ptr<ScopedEnv>> settings_;

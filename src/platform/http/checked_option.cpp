@@ -6,24 +6,25 @@ namespace velto::platform::http {
 namespace {
 
 template <class T>
-errors::Error Set(CURL* easy, CURLoption option, const char* name, T value) {
+errors::Status Set(CURL* easy, CURLoption option, const char* name, T value) {
   const CURLcode rc =
       IsRefused(option) ? CURLE_UNKNOWN_OPTION : curl_easy_setopt(easy, option, value);
-  if (rc == CURLE_OK) return nullptr;
-  return errors::New(std::string("libcurl refused ") + name + ": " + curl_easy_strerror(rc));
+  if (rc == CURLE_OK) return {};
+  return errors::Fail(
+      errors::New(std::string("libcurl refused ") + name + ": " + curl_easy_strerror(rc)));
 }
 
 }  // namespace
 
-errors::Error SetChecked(CURL* easy, CURLoption option, const char* name, long value) {
+errors::Status SetChecked(CURL* easy, CURLoption option, const char* name, long value) {
   return Set(easy, option, name, value);
 }
 
-errors::Error SetChecked(CURL* easy, CURLoption option, const char* name, const char* value) {
+errors::Status SetChecked(CURL* easy, CURLoption option, const char* name, const char* value) {
   return Set(easy, option, name, value);
 }
 
-errors::Error SetGuards(CURL* easy) {
+errors::Status SetGuards(CURL* easy) {
   struct Guard {
     CURLoption option;
     const char* name;
@@ -41,12 +42,11 @@ errors::Error SetGuards(CURL* easy) {
       {CURLOPT_SUPPRESS_CONNECT_HEADERS, "CURLOPT_SUPPRESS_CONNECT_HEADERS", 1L, nullptr},
   };
   for (const Guard& guard : kGuards) {
-    errors::Error refusal = guard.text != nullptr
-                                ? SetChecked(easy, guard.option, guard.name, guard.text)
-                                : SetChecked(easy, guard.option, guard.name, guard.number);
-    if (refusal) return refusal;
+    auto set = guard.text != nullptr ? SetChecked(easy, guard.option, guard.name, guard.text)
+                                     : SetChecked(easy, guard.option, guard.name, guard.number);
+    if (!set) return set;
   }
-  return nullptr;
+  return {};
 }
 
 }  // namespace velto::platform::http

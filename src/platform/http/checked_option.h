@@ -12,15 +12,17 @@
 
 namespace velto::platform::http {
 
-// Sets `option` (named `name` in the error) to `value`. Null on success, else
+// Sets `option` (named `name` in the error) to `value`, or fails as
 // "libcurl refused <name>: <libcurl's reason>".
-errors::Error SetChecked(CURL* easy, CURLoption option, const char* name, long value);
-errors::Error SetChecked(CURL* easy, CURLoption option, const char* name, const char* value);
+[[nodiscard]] errors::Status SetChecked(CURL* easy, CURLoption option, const char* name,
+                                        long value);
+[[nodiscard]] errors::Status SetChecked(CURL* easy, CURLoption option, const char* name,
+                                        const char* value);
 
 // Sets the guards every exchange of a handle keeps: http and https only, also for redirects;
 // libcurl's own redirect following off (Client follows them by its rules); peer and host
 // verification on, of the server and of an https proxy; a proxy's CONNECT reply withheld
-// from the header callback. The first refusal is returned.
-errors::Error SetGuards(CURL* easy);
+// from the header callback. Fails with the first refusal.
+[[nodiscard]] errors::Status SetGuards(CURL* easy);
 
 }  // namespace velto::platform::http

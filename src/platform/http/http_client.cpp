@@ -15,7 +15,8 @@ namespace velto::platform::http {
 // A guard libcurl refused while preparing it fails every exchange.
 struct Client::Handle {
   explicit Handle(bool cookie_jar) : easy(curl_easy_init()) {
-    if (easy != nullptr) refusal = PrepareHandle(easy, cookie_jar);
+    if (easy == nullptr) return;
+    if (auto prepared = PrepareHandle(easy, cookie_jar); !prepared) refusal = prepared.error();
   }
   ~Handle() { curl_easy_cleanup(easy); }
   Handle(const Handle&) = delete;
@@ -55,8 +56,8 @@ errors::Result<Response> Client::Do(const Request& request, const BodyChooser& c
         NextRequest(request, current, hop->response.status, hop->location, keep_authorization);
     if (!next) return errors::Fail(errors::Wrap(Describe(current) + ": %w", next.error()));
     via.push_back(std::move(current));
-    if (auto refusal = policy(*next, via)) {
-      return errors::Fail(errors::Wrap(Describe(*next) + ": %w", refusal));
+    if (auto allowed = policy(*next, via); !allowed) {
+      return errors::Fail(errors::Wrap(Describe(*next) + ": %w", allowed.error()));
     }
     current = std::move(*next);
   }

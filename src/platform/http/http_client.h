@@ -37,10 +37,10 @@ struct Response {
   errors::Error body_error;  // set when the body broke off after the headers had arrived
 };
 
-// May refuse the redirect about to be sent: `via` holds the requests already sent, the
+// Allows or refuses the redirect about to be sent: `via` holds the requests already sent, the
 // caller's first. A refusal fails the exchange with a transport error whose cause it is.
 using RedirectPolicy =
-    std::function<errors::Error(const Request& next, const std::vector<Request>& via)>;
+    std::function<errors::Status(const Request& next, const std::vector<Request>& via)>;
 
 // Receives the body piece by piece; returns false to stop reading (the rest is not read and
 // the exchange still succeeds).

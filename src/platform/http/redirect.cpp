@@ -66,9 +66,9 @@ errors::Result<Request> NextRequest(const Request& original, const Request& prev
   return next;
 }
 
-errors::Error DefaultRedirectPolicy(const Request&, const std::vector<Request>& via) {
-  if (via.size() >= 10) return errors::New("stopped after 10 redirects");
-  return nullptr;
+errors::Status DefaultRedirectPolicy(const Request&, const std::vector<Request>& via) {
+  if (via.size() >= 10) return errors::Fail(errors::New("stopped after 10 redirects"));
+  return {};
 }
 
 }  // namespace velto::platform::http

@@ -20,6 +20,7 @@ bool IsRedirectStatus(long status);
                                                   bool& keep_authorization);
 
 // Refuses once `via` holds 10 requests.
-errors::Error DefaultRedirectPolicy(const Request& next, const std::vector<Request>& via);
+[[nodiscard]] errors::Status DefaultRedirectPolicy(const Request& next,
+                                                   const std::vector<Request>& via);
 
 }  // namespace velto::platform::http

@@ -167,7 +167,7 @@ void SetMethod(CURL* easy, const Request& request) {
 
 }  // namespace
 
-errors::Error PrepareHandle(CURL* easy, bool cookie_jar) {
+errors::Status PrepareHandle(CURL* easy, bool cookie_jar) {
   curl_easy_setopt(easy, CURLOPT_SHARE, SharedPool());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -200,8 +200,8 @@ errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline&
     return errors::Fail(errors::New(Describe(request) + ": request too large (" +
                                     std::to_string(size) + " bytes)"));
   }
-  if (auto refusal = SetTrust(easy)) {
-    return errors::Fail(errors::New(Describe(request) + ": " + refusal->Error()));
+  if (auto trusted = SetTrust(easy); !trusted) {
+    return errors::Fail(errors::New(Describe(request) + ": " + trusted.error()->Error()));
   }
 
   State st;

@@ -23,7 +23,7 @@ struct Hop {
 // Sets what stays the same for every exchange of a handle: the shared pool, the callbacks,
 // the security guards (checked_option.h) and, for a jar, the in-memory cookie engine. Returns
 // the refusal of a guard; a handle with one must not be used.
-errors::Error PrepareHandle(CURL* easy, bool cookie_jar);
+[[nodiscard]] errors::Status PrepareHandle(CURL* easy, bool cookie_jar);
 
 // Sends `request` on a prepared `easy`, trusting what SSL_CERT_FILE and SSL_CERT_DIR say now
 // (trust.h). For a final response the body goes where `choose` says. Fails when no response

@@ -98,13 +98,12 @@ errors::Result<TrustPaths> ChooseTrust(const TrustPaths& defaults, const char* c
   return chosen;
 }
 
-errors::Error SetTrust(CURL* easy) {
+errors::Status SetTrust(CURL* easy) {
   auto chosen =
       ChooseTrust(Defaults(easy), std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR"));
-  if (!chosen) return chosen.error();
-  if (auto refusal = SetChecked(easy, CURLOPT_CAINFO, "CURLOPT_CAINFO", OrNull(chosen->file))) {
-    return refusal;
-  }
+  if (!chosen) return errors::Fail(chosen.error());
+  auto file = SetChecked(easy, CURLOPT_CAINFO, "CURLOPT_CAINFO", OrNull(chosen->file));
+  if (!file) return file;
   return SetChecked(easy, CURLOPT_CAPATH, "CURLOPT_CAPATH", OrNull(chosen->dir));
 }
 

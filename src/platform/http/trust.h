@@ -27,6 +27,6 @@ struct TrustPaths {
 
 // Sets the choice for SSL_CERT_FILE and SSL_CERT_DIR as they are now on `easy`, whose
 // libcurl defaults are read the first time.
-errors::Error SetTrust(CURL* easy);
+[[nodiscard]] errors::Status SetTrust(CURL* easy);
 
 }  // namespace velto::platform::http

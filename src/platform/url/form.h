@@ -11,6 +11,9 @@
 
 namespace velto::platform::url {
 
+// The Content-Type of a body in the form encoding.
+inline constexpr std::string_view kFormContentType = "application/x-www-form-urlencoded";
+
 // Letters, digits and "-._~" stay; a space becomes "+"; every other byte "%XX" (upper case).
 std::string QueryEscape(std::string_view s);
 

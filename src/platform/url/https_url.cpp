@@ -4,6 +4,8 @@
 
 namespace velto::platform::url {
 
+errors::Error InvalidAddress() { return errors::New("parse URL: invalid host in address"); }
+
 errors::Result<std::string> HttpsURL(std::string_view host, std::string_view path,
                                      std::string_view query) {
   std::string text = "https://";
@@ -17,7 +19,7 @@ errors::Result<std::string> HttpsURL(std::string_view host, std::string_view pat
   if (!parsed) return errors::Fail(parsed.error());
   if (parsed->host != host || parsed->hostname.empty() || !parsed->user_info.empty() ||
       parsed->raw_path != path || parsed->raw_query != query || !parsed->fragment.empty()) {
-    return errors::Fail(errors::New("parse URL: invalid host in address"));
+    return errors::Fail(InvalidAddress());
   }
   return text;
 }

@@ -15,4 +15,8 @@ namespace velto::platform::url {
 [[nodiscard]] errors::Result<std::string> HttpsURL(std::string_view host, std::string_view path,
                                                    std::string_view query = {});
 
+// The refusal of an address that does not parse back to the parts it was formed from:
+// "parse URL: invalid host in address".
+[[nodiscard]] errors::Error InvalidAddress();
+
 }  // namespace velto::platform::url
