@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <utility>
+
+#include "platform/system_reason.h"
 
 namespace velto::platform::file {
 namespace {
@@ -76,13 +76,6 @@ mode_t CurrentUmask() {
 }
 
 }  // namespace
-
-std::string SystemReason(int err) {
-  std::string reason = std::strerror(err);
-  if (!reason.empty())
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  return reason;
-}
 
 errors::Error SystemError(std::string_view op, const std::string& path, int err) {
   return errors::New(std::string(op) + " " + path + ": " + SystemReason(err));

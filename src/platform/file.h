@@ -26,7 +26,4 @@ namespace velto::platform::file {
 // "<op> <path>: <reason>" for the current errno value `err`.
 errors::Error SystemError(std::string_view op, const std::string& path, int err);
 
-// The system's text for errno value `err`, starting in lower case: "no such file or directory".
-std::string SystemReason(int err);
-
 }  // namespace velto::platform::file

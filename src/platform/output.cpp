@@ -5,7 +5,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "platform/file.h"
+#include "platform/system_reason.h"
 
 namespace velto::platform::output {
 namespace {
@@ -62,7 +62,7 @@ errors::Status Finish() {
   Flush();
   if (std::ferror(stdout) != 0) Remember(EIO);
   if (first_failure == 0) return {};
-  return errors::Fail(errors::New("write error: " + file::SystemReason(first_failure)));
+  return errors::Fail(errors::New("write error: " + SystemReason(first_failure)));
 }
 
 }  // namespace velto::platform::output

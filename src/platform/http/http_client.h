@@ -1,5 +1,11 @@
 // An HTTPS client in the manner of a settings object over a shared transport.
 //
+//   http::Client client(http::Settings{.timeout = std::chrono::seconds(30)});
+//   auto request = http::NewRequest("GET", "https://connectapi.example.com/profile");
+//   if (!request) return errors::Fail(request.error());
+//   auto response = client.Do(*request, http::WholeOn200());
+//   if (response && response->status == 200) Use(response->body);
+//
 // A Client is its settings: a deadline per exchange (connecting, every redirect and the whole
 // body), an optional in-memory cookie jar of its own, and a redirect policy. Every Client
 // shares one process-wide connection pool (connections, TLS sessions, DNS), so a run opens one
@@ -8,6 +14,10 @@
 // honoured as libcurl reads them; a proxy's own reply is never taken for the server's, and
 // its credentials never appear in an error. A security setting libcurl refuses fails the
 // exchange before anything is sent.
+//
+// Threads: each Client owns one libcurl handle, so one Client serves one exchange at a time and
+// must not be used from two threads at once; separate Clients may run in separate threads, as
+// the pool they share is locked.
 //
 // Redirects are followed by this client, with these rules: at most 10 requests per exchange
 // unless the policy says otherwise; 301, 302 and 303 turn into a GET without body; 307 and 308

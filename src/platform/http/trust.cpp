@@ -5,21 +5,17 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 #include "platform/http/checked_option.h"
+#include "platform/system_reason.h"
 
 namespace velto::platform::http {
 namespace {
 
 // "<variable> <path>: <reason>", the reason in lower case as in the other system texts.
 errors::Error Named(const char* variable, const std::string& path, int err) {
-  std::string reason = std::strerror(err);
-  if (!reason.empty()) {
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  }
-  return errors::New(std::string(variable) + " " + path + ": " + reason);
+  return errors::New(std::string(variable) + " " + path + ": " + SystemReason(err));
 }
 
 // 0 when `path` is a directory (`want_dir`) or something else that can be read as a file,
