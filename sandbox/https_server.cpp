@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <atomic>
 #include <cerrno>
@@ -188,9 +189,19 @@ bool Respond(SSL* ssl, const HttpResponse& response, bool head_request, bool clo
   return (!has_body || WriteBody(ssl, response, total)) && !close;
 }
 
+// Answers a request the server will not read to its end, then reads and drops what the client
+// still sends, for a second or 8 MiB at most, before the connection closes: a close while the
+// client is still sending would reach it as a broken pipe or a reset instead of the answer.
 void Refuse(SSL* ssl, int status) {
   HttpResponse response{status, {{"Content-Type", "text/plain"}}, "malformed request\n"};
-  WriteAll(ssl, SerializeResponse(response, false, true));
+  if (!WriteAll(ssl, SerializeResponse(response, false, true))) return;
+  const timeval wait{.tv_sec = 1, .tv_usec = 0};
+  setsockopt(SSL_get_fd(ssl), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string dropped;
+  for (std::size_t total = 0; total < (std::size_t{8} << 20) && ReadSome(ssl, dropped);) {
+    total += dropped.size();
+    dropped.clear();
+  }
 }
 
 // Moves the body that `framing` announces from `buffer` (reading more as needed) to `body`.
