@@ -11,17 +11,19 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "bench/child_process.h"
 #include "bench/stats.h"
 #include "bench/table_row.h"
 #include "bench/velto_runs.h"
 #include "sandbox/sandbox.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ struct Protocol {
 
 // A folder with a saved session, and the activity list request its reuse sent.
 struct SessionFolder {
-  bench::ScratchDir folder;
+  velto::test_support::TempDir folder;
   velto::sandbox::Recorded activities;
 };
 
@@ -221,8 +223,8 @@ void AddRatioRow(const std::string& figure, double velto, double curl, const std
 }
 
 [[nodiscard]] errors::Result<bench::Tools> FindTools(int argc, char** argv) {
-  bench::Tools tools{argc > 1 ? argv[1] : VELTO_BINARY, bench::FindInPath("curl"),
-                     bench::FindInPath("time")};
+  bench::Tools tools{argc > 1 ? argv[1] : VELTO_BINARY, velto::test_support::FindInPath("curl"),
+                     velto::test_support::FindInPath("time")};
   if (tools.curl.empty() || tools.time.empty()) {
     return errors::Fail(
         errors::New("curl and GNU time must be on PATH (scripts/install-deps "
@@ -242,8 +244,12 @@ void AddRatioRow(const std::string& figure, double velto, double curl, const std
   } catch (const std::exception& error) {
     return errors::Fail(errors::New(std::string("the sandbox did not start: ") + error.what()));
   }
-  auto work = bench::ScratchDir::Make();
-  if (!work) return errors::Fail(work.error());
+  std::optional<velto::test_support::TempDir> work;
+  try {
+    work.emplace("velto-bench");
+  } catch (const std::exception& error) {
+    return errors::Fail(errors::New(error.what()));
+  }
   const bench::RunHarness harness(*sandbox, std::move(tools), std::move(*work));
   auto session = CountConnections(*sandbox, harness, protocol.name, rows);
   if (!session) return errors::Fail(session.error());

@@ -1,10 +1,11 @@
 #include "bench/velto_runs.h"
 
 #include <cstdlib>
+#include <exception>
 #include <fstream>
-#include <iterator>
 #include <utility>
-#include <vector>
+
+#include "tests/support/process.h"
 
 namespace velto::bench {
 namespace {
@@ -19,17 +20,36 @@ std::string Inherited(const char* name) {
   return std::string(name) + "=" + (value ? value : "");
 }
 
-std::string FileStart(const std::string& file, std::size_t length) {
-  std::ifstream in(file, std::ios::binary);
-  std::string start(length, '\0');
-  in.read(start.data(), static_cast<std::streamsize>(length));
-  start.resize(static_cast<std::size_t>(in.gcount()));
-  return start;
+// Long enough for any run measured here; a run past it fails.
+constexpr int kTimeoutSeconds = 120;
+
+// The last line of a file that is not empty, without its line feed.
+std::string LastLine(const std::string& file) {
+  std::ifstream in(file);
+  std::string line, last;
+  while (std::getline(in, line)) {
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
+// One run of `launch`; fails when it could not be started, did not end by itself in time or
+// exited with a status other than 0.
+errors::Result<test_support::RunResult> RunToSuccess(const Launch& launch) {
+  test_support::RunResult run =
+      test_support::Run(launch.program, launch.args, launch.cwd, launch.env, kTimeoutSeconds);
+  if (!run.failure.empty()) return errors::Fail(errors::New(run.failure));
+  if (run.exit_status != 0) {
+    return errors::Fail(errors::New(launch.program + " exited with status " +
+                                    std::to_string(run.exit_status) + ", output:\n" + run.std_out +
+                                    run.std_err));
+  }
+  return run;
 }
 
 }  // namespace
 
-RunHarness::RunHarness(const sandbox::Sandbox& sandbox, Tools tools, ScratchDir work)
+RunHarness::RunHarness(const sandbox::Sandbox& sandbox, Tools tools, TempDir work)
     : sandbox_(sandbox), tools_(std::move(tools)), work_(std::move(work)) {}
 
 std::string RunHarness::EnvFile() const {
@@ -39,16 +59,17 @@ std::string RunHarness::EnvFile() const {
          EnvLine("GARMIN_OAUTH_CONSUMER_URL", sandbox_.ConsumerURL());
 }
 
-errors::Result<ScratchDir> RunHarness::NewFolder() const {
-  auto folder = ScratchDir::Make();
-  if (!folder) return folder;
-  if (auto written = folder->Write(".env", EnvFile()); !written) {
-    return errors::Fail(written.error());
+errors::Result<TempDir> RunHarness::NewFolder() const {
+  try {
+    TempDir folder("velto-bench");
+    folder.Write(".env", EnvFile());
+    return folder;
+  } catch (const std::exception& error) {
+    return errors::Fail(errors::New(error.what()));
   }
-  return folder;
 }
 
-Launch RunHarness::Velto(const ScratchDir& folder) const {
+Launch RunHarness::Velto(const TempDir& folder) const {
   const sandbox::Account& account = sandbox_.config().account;
   return {
       tools_.velto,
@@ -56,11 +77,10 @@ Launch RunHarness::Velto(const ScratchDir& folder) const {
       {Inherited("PATH"), "HOME=" + folder.path().string(), "GARMIN_EMAIL=" + account.email,
        "GARMIN_PASSWORD=" + account.password, "GARMIN_DOMAIN=" + sandbox_.Domain(),
        "SSL_CERT_FILE=" + sandbox_.CAFile(), "GARMIN_OAUTH_CONSUMER_URL=" + sandbox_.ConsumerURL()},
-      folder.path().string(),
-      work_.File("velto.out")};
+      folder.path().string()};
 }
 
-Launch RunHarness::Curl(const ScratchDir& folder, const sandbox::Recorded& request) const {
+Launch RunHarness::Curl(const TempDir& folder, const sandbox::Recorded& request) const {
   const std::string url =
       "https://" + request.host + request.path + (request.query.empty() ? "" : "?" + request.query);
   return {tools_.curl,
@@ -68,25 +88,34 @@ Launch RunHarness::Curl(const ScratchDir& folder, const sandbox::Recorded& reque
            "Authorization: " + request.Header("Authorization").value_or(""), "-H",
            "User-Agent: " + request.Header("User-Agent").value_or(""), url},
           {Inherited("PATH"), "HOME=" + folder.path().string()},
-          folder.path().string(),
-          work_.File("curl.out")};
+          folder.path().string()};
 }
 
 errors::Result<double> RunHarness::Time(const Launch& launch, std::string_view output_start) const {
-  auto outcome = RunTimed(launch);
-  if (!outcome) return errors::Fail(outcome.error());
-  const std::string start = FileStart(launch.output, output_start.size());
-  if (outcome->exit_status != 0 || start != output_start) {
-    std::ifstream in(launch.output);
-    const std::string output{std::istreambuf_iterator<char>(in), {}};
-    return errors::Fail(errors::New(launch.program + " exited with status " +
-                                    std::to_string(outcome->exit_status) + ", output:\n" + output));
+  auto run = RunToSuccess(launch);
+  if (!run) return errors::Fail(run.error());
+  if (!run->std_out.starts_with(output_start)) {
+    return errors::Fail(errors::New(launch.program + " did not begin with \"" +
+                                    std::string(output_start) + "\", output:\n" + run->std_out +
+                                    run->std_err));
   }
-  return outcome->wall_ms;
+  return run->wall_ms;
 }
 
 errors::Result<long> RunHarness::PeakKiB(const Launch& launch) const {
-  return PeakRssKiB(launch, tools_.time, work_.File("time.report"));
+  const std::string report = work_.File("time.report");
+  Launch timed = launch;
+  timed.program = tools_.time;
+  timed.args = {"-f", "%M", "-o", report, launch.program};
+  timed.args.insert(timed.args.end(), launch.args.begin(), launch.args.end());
+  if (auto run = RunToSuccess(timed); !run) return errors::Fail(run.error());
+  const std::string line = LastLine(report);
+  char* end = nullptr;
+  const long kib = std::strtol(line.c_str(), &end, 10);
+  if (line.empty() || *end != '\0' || kib <= 0) {
+    return errors::Fail(errors::New(tools_.time + " reported \"" + line + "\""));
+  }
+  return kib;
 }
 
 }  // namespace velto::bench

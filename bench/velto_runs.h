@@ -5,7 +5,13 @@
 // (the folder) and the same settings; nothing is inherited, SSL_CERT_DIR included. A first run
 // in a fresh folder signs in and saves the session; a later run in the same folder reuses it.
 //
-//   RunHarness harness(sandbox, {velto, curl, time}, std::move(*ScratchDir::Make()));
+// Every run gets /dev/null as standard input and has its output captured; its wall time runs
+// from just before the fork to the moment its exit is collected, the same for every program
+// measured. Peak memory is measured through GNU time, not by this process: the peak that the
+// kernel reports for a child includes the memory of whatever it was forked from before it ran
+// the program, and this process holds a whole sandbox; time is small.
+//
+//   RunHarness harness(sandbox, {velto, curl, time}, test_support::TempDir("velto-bench"));
 //   auto folder = harness.NewFolder();
 //   auto first_ms = harness.Time(harness.Velto(*folder), "No existing session");
 //   auto again_ms = harness.Time(harness.Velto(*folder), "Loaded existing session");
@@ -13,13 +19,22 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "bench/child_process.h"
-#include "bench/scratch_dir.h"
 #include "errors/error.h"
 #include "sandbox/sandbox.h"
+#include "tests/support/temp_dir.h"
 
 namespace velto::bench {
+
+using test_support::TempDir;
+
+struct Launch {
+  std::string program;            // a path, not looked up
+  std::vector<std::string> args;  // after the program name
+  std::vector<std::string> env;   // the complete environment, "NAME=value" each
+  std::string cwd;
+};
 
 struct Tools {
   std::string velto;
@@ -30,21 +45,22 @@ struct Tools {
 class RunHarness {
  public:
   // `sandbox` must outlive the harness; `work` receives the outputs of the runs.
-  RunHarness(const sandbox::Sandbox& sandbox, Tools tools, ScratchDir work);
+  RunHarness(const sandbox::Sandbox& sandbox, Tools tools, TempDir work);
 
   // A fresh folder that holds only the .env.
-  [[nodiscard]] errors::Result<ScratchDir> NewFolder() const;
+  [[nodiscard]] errors::Result<TempDir> NewFolder() const;
 
-  Launch Velto(const ScratchDir& folder) const;
+  Launch Velto(const TempDir& folder) const;
   // curl fetching what `request` fetched (an activity list request as the sandbox recorded
   // it), with the same Authorization and User-Agent and the sandbox's CA.
-  Launch Curl(const ScratchDir& folder, const sandbox::Recorded& request) const;
+  Launch Curl(const TempDir& folder, const sandbox::Recorded& request) const;
 
   // The wall time of one run in milliseconds. Fails unless it exits with status 0 and, when
   // `output_start` is given, its output begins with it.
   [[nodiscard]] errors::Result<double> Time(const Launch& launch,
                                             std::string_view output_start = {}) const;
-  // The peak resident set of one run, in KiB; fails unless it exits with status 0.
+  // The peak resident set of one run, in KiB, as GNU time reports it; fails unless it exits
+  // with status 0.
   [[nodiscard]] errors::Result<long> PeakKiB(const Launch& launch) const;
 
  private:
@@ -52,7 +68,7 @@ class RunHarness {
 
   const sandbox::Sandbox& sandbox_;
   Tools tools_;
-  ScratchDir work_;
+  TempDir work_;
 };
 
 }  // namespace velto::bench

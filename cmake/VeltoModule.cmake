@@ -26,3 +26,14 @@ function(velto_test_dir name)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# velto_include_root(TARGET SCOPE PREFIX): TARGET (and, by SCOPE, whoever links it) includes the
+# headers of the current folder as "PREFIX/name.h" and reaches no other folder of the tree by
+# it: the include root is a folder of the build tree holding only a link PREFIX to this folder.
+function(velto_include_root target scope prefix)
+  set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
+  get_filename_component(parent ${root}/${prefix} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${prefix} SYMBOLIC)
+  target_include_directories(${target} ${scope} ${root})
+endfunction()

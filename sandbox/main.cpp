@@ -8,7 +8,6 @@
 // forces HTTP/1.1 or HTTP/2; by default ALPN chooses, HTTP/2 for a client that offers it. Every
 // connection is logged on standard output with the protocol it got.
 #include <signal.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -33,8 +32,7 @@ constexpr std::string_view kUsage =
     "                     [--http both|1.1|2]\n";
 
 struct Options {
-  velto::sandbox::Config config;
-  std::string dir;
+  velto::sandbox::Config config;  // --dir is its state_dir
 };
 
 std::optional<velto::sandbox::HttpVersions> ParseVersions(std::string_view text) {
@@ -70,7 +68,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string_view>& args) {
     } else if (flag == "--delay-ms" && number) {
       options.config.delay = std::chrono::milliseconds(*number);
     } else if (flag == "--dir" && !value.empty()) {
-      options.dir = value;
+      options.config.state_dir = value;
     } else if (flag == "--email") {
       options.config.account.email = value;
     } else if (flag == "--password") {
@@ -146,12 +144,6 @@ std::string EnvFile(const velto::sandbox::Sandbox& sandbox) {
          EnvLine("GARMIN_OAUTH_CONSUMER_URL", sandbox.ConsumerURL());
 }
 
-fs::path MakeTempDir() {
-  std::string pattern = (fs::temp_directory_path() / "velto-sandbox-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temp dir");
-  return pattern;
-}
-
 int Run(Options options) {
   // Blocked before any thread starts, so only sigwait below sees them.
   sigset_t stop_signals;
@@ -160,25 +152,17 @@ int Run(Options options) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-  const bool temporary = options.dir.empty();
-  const fs::path dir = temporary ? MakeTempDir() : fs::path(options.dir);
-  fs::create_directories(dir);
-  options.config.state_dir = dir.string();
   options.config.log = [](const std::string& line) {
     std::cout << "velto-sandbox: " << line << "\n" << std::flush;
   };
-  {
-    velto::sandbox::Sandbox sandbox(options.config);
-    WriteFile(dir / "sandbox.env", EnvFile(sandbox));
-    WriteFile(dir / "port", std::to_string(sandbox.Port()) + "\n");
-    std::cout << "velto-sandbox listening on https://" << sandbox.Domain() << "\n" << std::flush;
-    int received = 0;
-    sigwait(&stop_signals, &received);
-  }
-  if (temporary) {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
+  // Without --dir the sandbox makes a temporary state folder and removes it, these files too.
+  velto::sandbox::Sandbox sandbox(options.config);
+  const fs::path dir = sandbox.config().state_dir;
+  WriteFile(dir / "sandbox.env", EnvFile(sandbox));
+  WriteFile(dir / "port", std::to_string(sandbox.Port()) + "\n");
+  std::cout << "velto-sandbox listening on https://" << sandbox.Domain() << "\n" << std::flush;
+  int received = 0;
+  sigwait(&stop_signals, &received);
   return 0;
 }
 

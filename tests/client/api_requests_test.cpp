@@ -6,11 +6,16 @@
 #include "errors/kinds.h"
 #include "sandbox/sandbox.h"
 #include "tests/support/sandbox_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace velto::client {
 namespace {
 
 using sandbox::Reply;
+using test_support::ErrorTextIs;
+using test_support::IsOk;
+using ::testing::AllOf;
+using ::testing::EndsWith;
 using ::testing::StartsWith;
 
 constexpr const char* kActivities = "/activitylist-service/activities/search/activities";
@@ -39,7 +44,7 @@ TEST_F(ApiRequestsTest, ActivitiesAskForTheLimitThenStartAndCarryTheStoredAuthor
     SCOPED_TRACE(c.limit);
     sandbox().ClearRequests();
     auto activities = client().GetActivities(c.limit);
-    ASSERT_TRUE(activities) << activities.error()->Error();
+    ASSERT_THAT(activities, IsOk());
     EXPECT_EQ(activities->size(), c.count);
     const auto sent = sandbox().RequestsTo("connectapi", kActivities);
     ASSERT_EQ(sent.size(), 1u);
@@ -62,7 +67,7 @@ TEST_F(ApiRequestsTest, AnEmptyAuthorizationIsStillSent) {
 
 TEST_F(ApiRequestsTest, ProfileDecodesTheUserName) {
   auto profile = client().GetUserProfile();
-  ASSERT_TRUE(profile) << profile.error()->Error();
+  ASSERT_THAT(profile, IsOk());
   EXPECT_EQ(profile->UserName, "athlete42");
   EXPECT_EQ(profile->DisplayName, "Sam Athlete");
 }
@@ -80,8 +85,7 @@ TEST_F(ApiRequestsTest, EveryStatusButTwoHundredIsARefusalWithItsBody) {
     SCOPED_TRACE(c.status);
     sandbox().Script("connectapi", kActivities, Reply{c.status, c.body, {}}, 1);
     auto activities = client().GetActivities(5);
-    ASSERT_FALSE(activities);
-    EXPECT_EQ(activities.error()->Error(), c.text);
+    ASSERT_THAT(activities, ErrorTextIs(c.text));
     const auto* api = errors::As<errors::APIError>(activities.error());
     ASSERT_NE(api, nullptr);
     EXPECT_EQ(api->Message, "Activities request failed");
@@ -116,8 +120,7 @@ TEST_F(ApiRequestsTest, TwoHundredBodiesAreDecodedByTheReadingRules) {
     if (c.ok) {
       EXPECT_EQ(activities->size(), c.count);
     } else {
-      EXPECT_THAT(activities.error()->Error(),
-                  StartsWith("I/O error: Failed to parse activities: "));
+      EXPECT_THAT(activities, ErrorTextIs(StartsWith("I/O error: Failed to parse activities: ")));
     }
   }
   sandbox().Script("connectapi", kProfile, Reply{200, "null", {}}, 1);
@@ -127,8 +130,7 @@ TEST_F(ApiRequestsTest, TwoHundredBodiesAreDecodedByTheReadingRules) {
   sandbox().Script("connectapi", kProfile,
                    Reply{200, "{\"levelUpdateDate\":\"2024-01-02T03:04:05Z\"}", {}}, 1);
   profile = client().GetUserProfile();
-  ASSERT_FALSE(profile);
-  EXPECT_THAT(profile.error()->Error(), StartsWith("I/O error: Failed to parse profile: "));
+  EXPECT_THAT(profile, ErrorTextIs(StartsWith("I/O error: Failed to parse profile: ")));
 }
 
 TEST_F(ApiRequestsTest, NineRedirectsPassAndTheTenthFailsTheTransport) {
@@ -139,7 +141,7 @@ TEST_F(ApiRequestsTest, NineRedirectsPassAndTheTenthFailsTheTransport) {
        .to_host_label = "connectapi",
        .final_url = sandbox().URL("connectapi", std::string(kActivities) + "?limit=5&start=0")});
   auto nine = client().GetActivities(5);
-  ASSERT_TRUE(nine) << nine.error()->Error();
+  ASSERT_THAT(nine, IsOk());
   EXPECT_EQ(nine->size(), 5u);
 
   sandbox().ClearScripts();
@@ -150,10 +152,9 @@ TEST_F(ApiRequestsTest, NineRedirectsPassAndTheTenthFailsTheTransport) {
        .to_host_label = "connectapi",
        .final_url = sandbox().URL("connectapi", std::string(kActivities) + "?limit=5&start=0")});
   auto ten = client().GetActivities(5);
-  ASSERT_FALSE(ten);
   // The transport form: no status, no body, the refusal (itself "HTTP error (0): ") as cause.
-  EXPECT_THAT(ten.error()->Error(), StartsWith("HTTP error (0): : GET \"https://connectapi."));
-  EXPECT_THAT(ten.error()->Error(), ::testing::EndsWith(": HTTP error (0): "));
+  ASSERT_THAT(ten, ErrorTextIs(AllOf(StartsWith("HTTP error (0): : GET \"https://connectapi."),
+                                     EndsWith(": HTTP error (0): "))));
   const auto* api = errors::As<errors::APIError>(ten.error());
   ASSERT_NE(api, nullptr);
   EXPECT_EQ(api->Message, "Failed to get activities");

@@ -11,11 +11,14 @@
 #include <sstream>
 
 #include "client/service_client.h"
+#include "tests/support/status_matchers.h"
 #include "tests/support/temp_dir.h"
 
 namespace velto::client {
 namespace {
 
+using test_support::ErrorTextIs;
+using test_support::IsOk;
 using ::testing::StartsWith;
 
 std::string Slurp(const std::string& path) {
@@ -83,8 +86,7 @@ TEST_F(SessionTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryBehind) {
     auto saved = SignedIn("d", "u", std::string(4096, 'n'))->SaveSession(file_);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old_limit), 0);
     (void)std::signal(SIGXFSZ, old_handler);
-    ASSERT_FALSE(saved);
-    EXPECT_THAT(saved.error()->Error(), StartsWith("I/O error: Failed to write session file: "));
+    EXPECT_THAT(saved, ErrorTextIs(StartsWith("I/O error: Failed to write session file: ")));
   }
   EXPECT_EQ(Slurp(file_), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
@@ -93,9 +95,7 @@ TEST_F(SessionTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryBehind) {
   const std::string folder = dir_.File("taken");
   std::filesystem::create_directory(folder);
   auto onto_folder = SignedIn("d", "u", "new")->SaveSession(folder);
-  ASSERT_FALSE(onto_folder);
-  EXPECT_THAT(onto_folder.error()->Error(),
-              StartsWith("I/O error: Failed to write session file: "));
+  EXPECT_THAT(onto_folder, ErrorTextIs(StartsWith("I/O error: Failed to write session file: ")));
   EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
@@ -131,13 +131,12 @@ TEST_F(SessionTest, LoadingFollowsTheReadingRulesAndFailsWithoutChangingTheClien
     auto client = SignedIn("before", "before", "before");
     auto loaded = client->LoadSession(file_);
     if (c.error == nullptr) {
-      ASSERT_TRUE(loaded) << loaded.error()->Error();
+      ASSERT_THAT(loaded, IsOk());
       EXPECT_EQ(client->Domain, c.domain);
       EXPECT_EQ(client->Username, c.username);
       EXPECT_EQ(client->AuthToken, c.auth_token);
     } else {
-      ASSERT_FALSE(loaded);
-      EXPECT_THAT(loaded.error()->Error(), StartsWith(c.error));
+      EXPECT_THAT(loaded, ErrorTextIs(StartsWith(c.error)));
       EXPECT_EQ(client->Domain, "before");
     }
   }
@@ -147,9 +146,7 @@ TEST_F(SessionTest, LoadingFollowsTheReadingRulesAndFailsWithoutChangingTheClien
   EXPECT_EQ(client->Domain, "");  // absent keys empty the fields too
 
   auto missing = client->LoadSession(dir_.File("nothing.json"));
-  ASSERT_FALSE(missing);
-  EXPECT_THAT(missing.error()->Error(),
-              StartsWith("I/O error: Failed to read session file: open "));
+  EXPECT_THAT(missing, ErrorTextIs(StartsWith("I/O error: Failed to read session file: open ")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // service. As they stand they give every variable they set empty text, so they name no account
 // and no address, and a run in a folder holding one stops at the missing e-mail before it sends
 // anything.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,9 +12,12 @@
 
 #include "credentials/env_parser.h"
 #include "tests/e2e/velto_run_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace velto::e2e {
 namespace {
+
+using test_support::IsOk;
 
 std::string ReadSourceFile(const std::string& name) {
   std::ifstream in(std::string(VELTO_SOURCE_DIR) + "/" + name, std::ios::binary);
@@ -51,7 +55,7 @@ TEST_F(ExamplesTest, ACopiedExampleSetsNothingAndStopsAtTheMissingEmail) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto vars = credentials::ParseEnv(c.text);
-    ASSERT_TRUE(vars.has_value()) << vars.error()->Error();
+    ASSERT_THAT(vars, IsOk());
     for (const auto& [key, value] : *vars) EXPECT_EQ(value, "") << key;
     dir_.Write(".env", c.text);
     const auto& run = Velto();

@@ -7,58 +7,25 @@
 
 #include <csignal>
 #include <filesystem>
-#include <regex>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sandbox/sandbox.h"
+#include "tests/e2e/velto_run_fixture.h"
 #include "tests/support/http_versions.h"
 #include "tests/support/process.h"
-#include "tests/support/signin_fixture.h"
-#include "tests/support/temp_dir.h"
 
-namespace velto {
+namespace velto::e2e {
 namespace {
 
 using sandbox::Reply;
 using ::testing::HasSubstr;
-using ::testing::Not;
+using ::testing::Optional;
 
-constexpr const char* kActivities = "/activitylist-service/activities/search/activities";
-
-class RunTest : public test_support::SignInTest {
- protected:
-  // A .env for the sandbox's account, with `extra` lines after it.
-  void WriteEnv(const std::string& extra = "") {
-    const auto& account = sandbox().config().account;
-    dir_.Write(".env", "GARMIN_EMAIL=" + account.email + "\nGARMIN_PASSWORD='" + account.password +
-                           "'\nGARMIN_DOMAIN=" + sandbox().Domain() +
-                           "\nGARMIN_OAUTH_CONSUMER_URL=" + sandbox().ConsumerURL() + "\n" + extra);
-  }
-  // A session file the sandbox accepts.
-  void WriteSession() {
-    dir_.Write("garmin_session.json",
-               "{\n  \"domain\": \"" + sandbox().Domain() +
-                   "\",\n  \"username\": \"athlete42\",\n  \"auth_token\": \"" +
-                   sandbox().AcceptToken("saved-token") + "\"\n}");
-  }
-  test_support::RunResult Velto(std::vector<std::string> env = {},
-                                const test_support::Limits& limits = {}) {
-    env.push_back("SSL_CERT_FILE=" + sandbox().CAFile());
-    return test_support::Run(VELTO_BINARY, {}, dir_.path().string(), env, 60, limits);
-  }
-  // The fatal line: local date and time, the message, a line feed.
-  static void ExpectFatal(const test_support::RunResult& run, const std::string& message) {
-    EXPECT_EQ(run.exit_status, 1);
-    static const std::regex stamp(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
-    ASSERT_GE(run.std_err.size(), 20u) << run.std_err;
-    EXPECT_TRUE(std::regex_match(run.std_err.substr(0, 20), stamp)) << run.std_err;
-    EXPECT_EQ(run.std_err.substr(20), message + "\n");
-  }
-  bool HasSession() const { return std::filesystem::exists(dir_.File("garmin_session.json")); }
-
-  test_support::TempDir dir_;
-};
+// Every run is searched for the secrets of the sign-in when the test ends (VeltoRunTest).
+class RunTest : public VeltoRunTest {};
 
 // The same, once over each HTTP version.
 class RunOverEachHttpVersionTest : public test_support::OverEachHttpVersion<RunTest> {};
@@ -100,12 +67,12 @@ TEST_P(RunOverEachHttpVersionTest, TheFirstRunSignsInAndTheSecondReusesTheSessio
                 "Got OAuth1 token\nGot OAuth2 token: Bearer\n" +
                 kListing);
   EXPECT_EQ(first.std_err, "");
-  EXPECT_EQ(dir_.Read("garmin_session.json"),
+  EXPECT_EQ(dir_.Read(kSessionFile),
             "{\n  \"domain\": \"" + sandbox().Domain() +
                 "\",\n  \"username\": \"athlete42\",\n  \"auth_token\": \"Bearer " + access +
                 "\"\n}");
   struct stat st {};
-  ASSERT_EQ(::stat(dir_.File("garmin_session.json").c_str(), &st), 0);
+  ASSERT_EQ(::stat(dir_.File(kSessionFile).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u);
   EXPECT_EQ(sandbox().Requests().size(), 8u);
   EXPECT_EQ(sandbox().Connections(), 3u);  // one per host: document, SSO, API
@@ -116,20 +83,8 @@ TEST_P(RunOverEachHttpVersionTest, TheFirstRunSignsInAndTheSecondReusesTheSessio
   EXPECT_EQ(second.std_out, std::string("Loaded existing session\n") + kListing);
   EXPECT_EQ(second.std_err, "");
   ASSERT_EQ(sandbox().Requests().size(), 1u);
-  EXPECT_EQ(sandbox().Requests()[0].path, kActivities);
+  EXPECT_EQ(sandbox().Requests()[0].path, kActivitiesPath);
   EXPECT_EQ(sandbox().Connections(), 1u);
-
-  // Nothing secret reaches the screen.
-  const auto& account = sandbox().config().account;
-  for (const auto* run : {&first, &second}) {
-    for (const std::string& secret :
-         {account.password, access, sandbox().IssuedOAuth1Tokens().back().secret}) {
-      EXPECT_THAT(run->std_out + run->std_err, Not(HasSubstr(secret)));
-    }
-    for (const std::string& cookie : sandbox().CookiesSet()) {
-      EXPECT_THAT(run->std_out + run->std_err, Not(HasSubstr(cookie.substr(0, cookie.find(';')))));
-    }
-  }
 }
 
 TEST_F(RunTest, TheListingRoundsDistancesAndTruncatesDurations) {
@@ -207,7 +162,7 @@ TEST_P(RunOverEachHttpVersionTest, ASignInFailureIsFatalAndWritesNoSession) {
       {"profile refused",
        [](sandbox::Sandbox& s) {
          s.SetSso({});
-         s.Script("connectapi", "/userprofile-service/socialProfile", Reply{500, "oops", {}}, 1);
+         s.Script("connectapi", kProfilePath, Reply{500, "oops", {}}, 1);
        },
        "Login failed: authentication error: Failed to get user profile after login: HTTP error "
        "(500): oops"},
@@ -218,15 +173,14 @@ TEST_P(RunOverEachHttpVersionTest, ASignInFailureIsFatalAndWritesNoSession) {
     WriteEnv(std::string(c.name) == "wrong password" ? "GARMIN_PASSWORD=wrong\n" : "");
     const auto run = Velto();
     ExpectFatal(run, c.message);
-    EXPECT_FALSE(HasSession());
-    EXPECT_THAT(run.std_out + run.std_err, Not(HasSubstr(sandbox().config().account.password)));
+    EXPECT_EQ(Session(), std::nullopt);
   }
 }
 
 TEST_F(RunTest, AStaleSessionEndsTheRunAtTheActivityRequestWithoutSigningIn) {
   WriteEnv();
-  dir_.Write("garmin_session.json", "{\"domain\":\"" + sandbox().Domain() +
-                                        "\",\"username\":\"u\",\"auth_token\":\"Bearer old\"}");
+  dir_.Write(kSessionFile, "{\"domain\":\"" + sandbox().Domain() +
+                               "\",\"username\":\"u\",\"auth_token\":\"Bearer old\"}");
   const auto run = Velto();
   EXPECT_EQ(run.std_out, "Loaded existing session\n");
   ExpectFatal(run, R"(Failed to get activities: HTTP error (401): {"message":"invalid token"})");
@@ -244,37 +198,36 @@ TEST_P(RunOverEachHttpVersionTest, AnApiRefusalEndsTheRunWithItsStatusAndBody) {
     Reply reply;
     std::string message;
   } cases[] = {
-      {"401 with a body", true, kActivities, Reply{401, "token expired", {}},
+      {"401 with a body", true, kActivitiesPath, Reply{401, "token expired", {}},
        "Failed to get activities: HTTP error (401): token expired"},
-      {"401 without a body", true, kActivities, Reply{401, "", {}},
+      {"401 without a body", true, kActivitiesPath, Reply{401, "", {}},
        "Failed to get activities: HTTP error (401): "},
-      {"500", true, kActivities, Reply{500, "{\"message\":\"oops\"}", {}},
+      {"500", true, kActivitiesPath, Reply{500, "{\"message\":\"oops\"}", {}},
        "Failed to get activities: HTTP error (500): {\"message\":\"oops\"}"},
-      {"302 without Location", true, kActivities, Reply{302, "moved", {}},
+      {"302 without Location", true, kActivitiesPath, Reply{302, "moved", {}},
        "Failed to get activities: HTTP error (302): moved"},
-      {"profile 401 without a body", false, "/userprofile-service/socialProfile",
-       Reply{401, "", {}}, refused + "(401): "},
-      {"profile 302 without Location", false, "/userprofile-service/socialProfile",
+      {"profile 401 without a body", false, kProfilePath, Reply{401, "", {}}, refused + "(401): "},
+      {"profile 302 without Location", false, kProfilePath,
        Reply{302, "", {{"Content-Type", "text/plain"}}}, refused + "(302): "},
   };
   WriteEnv();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(dir_.File("garmin_session.json"));
+    std::filesystem::remove(dir_.File(kSessionFile));
     if (c.session) WriteSession();
     sandbox().Script("connectapi", c.path, c.reply, 1);
     const auto run = Velto();
     ExpectFatal(run, c.message);
-    EXPECT_EQ(HasSession(), c.session);
+    EXPECT_EQ(Session().has_value(), c.session);
   }
 }
 
 TEST_P(RunOverEachHttpVersionTest, ARedirectChainIsFollowedToTheListing) {
   WriteEnv();
   WriteSession();
-  const std::string list = std::string(kActivities) + "?limit=5&start=0";
+  const std::string list = std::string(kActivitiesPath) + "?limit=5&start=0";
   sandbox().Redirects({.host_label = "connectapi",
-                       .path = kActivities,
+                       .path = kActivitiesPath,
                        .hops = 3,
                        .to_host_label = "connectapi",
                        .final_url = sandbox().URL("connectapi", list)});
@@ -283,8 +236,8 @@ TEST_P(RunOverEachHttpVersionTest, ARedirectChainIsFollowedToTheListing) {
   EXPECT_EQ(run.std_out, std::string("Loaded existing session\n") + kListing);
   const auto hops = sandbox().RequestsTo("connectapi");
   ASSERT_EQ(hops.size(), 4u);
-  EXPECT_EQ(hops[1].path, std::string(kActivities) + "/hop/1");
-  EXPECT_EQ(hops[2].path, std::string(kActivities) + "/hop/2");
+  EXPECT_EQ(hops[1].path, std::string(kActivitiesPath) + "/hop/1");
+  EXPECT_EQ(hops[2].path, std::string(kActivitiesPath) + "/hop/2");
   EXPECT_EQ(hops[3].path + "?" + hops[3].query, list);
   for (const auto& hop : hops) EXPECT_EQ(hop.Header("Authorization"), "Bearer saved-token");
   EXPECT_EQ(sandbox().Connections(), 1u);
@@ -292,7 +245,7 @@ TEST_P(RunOverEachHttpVersionTest, ARedirectChainIsFollowedToTheListing) {
 
 TEST_F(RunTest, ASessionThatCannotBeSavedIsReportedAndTheRunGoesOn) {
   WriteEnv();
-  std::filesystem::create_directory(dir_.File("garmin_session.json"));
+  std::filesystem::create_directory(dir_.File(kSessionFile));
   const auto run = Velto();
   EXPECT_EQ(run.exit_status, 0) << run.std_err;
   EXPECT_THAT(run.std_out, HasSubstr("Got OAuth2 token: Bearer\nFailed to save session: I/O error: "
@@ -316,7 +269,7 @@ TEST_F(RunTest, StandardOutputThatCannotBeWrittenFailsTheRunAtItsEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(dir_.File("garmin_session.json"));
+    std::filesystem::remove(dir_.File(kSessionFile));
     if (c.session) WriteSession();
     sandbox().ClearRequests();
     const auto run = Velto({}, {.std_out = c.std_out});
@@ -326,14 +279,14 @@ TEST_F(RunTest, StandardOutputThatCannotBeWrittenFailsTheRunAtItsEnd) {
       EXPECT_EQ(run.signal, SIGPIPE);
       EXPECT_EQ(run.std_err, "");
     }
-    EXPECT_EQ(sandbox().RequestsTo("connectapi", kActivities).size(), 1u);
-    EXPECT_TRUE(HasSession());
+    EXPECT_EQ(sandbox().RequestsTo("connectapi", kActivitiesPath).size(), 1u);
+    ASSERT_TRUE(Session().has_value());
     if (!c.session) {
-      EXPECT_THAT(dir_.Read("garmin_session.json"),
-                  HasSubstr("Bearer " + sandbox().IssuedAccessTokens().back()));
+      EXPECT_THAT(Session(),
+                  Optional(HasSubstr("Bearer " + sandbox().IssuedAccessTokens().back())));
     }
   }
 }
 
 }  // namespace
-}  // namespace velto
+}  // namespace velto::e2e

@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace velto::test_support {
 namespace {
@@ -146,7 +148,8 @@ RunResult Run(const std::string& binary, const std::vector<std::string>& args,
   if (in < 0 || !out.Open() || !err.Open() || !status.Open()) {
     result.failure = std::string("cannot set up pipes: ") + std::strerror(errno);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::seconds(timeout_seconds);
   const pid_t child = result.failure.empty() ? fork() : -1;
   if (child == 0) {
     Exec(binary.c_str(), argv.data(), envp.data(), cwd.c_str(), in, out, err, status, limits);
@@ -170,11 +173,25 @@ RunResult Run(const std::string& binary, const std::vector<std::string>& args,
   struct rusage usage {};
   while (wait4(child, &wait_status, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.wall_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   result.peak_rss_kib = usage.ru_maxrss;
   if (WIFEXITED(wait_status) && !result.timed_out) result.exit_status = WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   out.Close(), err.Close(), status.Close();
   return result;
+}
+
+std::string FindInPath(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (dir.empty()) continue;
+    const std::string candidate = dir + "/" + std::string(name);
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
 }
 
 }  // namespace velto::test_support

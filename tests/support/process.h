@@ -1,4 +1,5 @@
-// Runs a program to its end and captures what it wrote, for end-to-end tests.
+// Runs a program to its end and captures what it wrote, for the end-to-end tests and the
+// benchmarks (part of the run support they share; no GoogleTest).
 //
 // The program gets exactly the environment given, the working directory given, /dev/null as
 // standard input, its own process group and SIGPIPE as a shell leaves it (default action, not
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velto::test_support {
@@ -26,6 +28,8 @@ struct RunResult {
   // The largest resident set it reached, in KiB (wait4's ru_maxrss). It counts the copy of
   // this process that the fork made before the exec as well, so it is an upper bound.
   long peak_rss_kib = 0;
+  // From just before the fork to the moment the exit is collected, in milliseconds.
+  double wall_ms = 0;
 };
 
 // Where the program's standard output goes.
@@ -51,5 +55,8 @@ RunResult Run(const std::string& binary, const std::string& cwd,
 RunResult Run(const std::string& binary, const std::vector<std::string>& args,
               const std::string& cwd, const std::vector<std::string>& env, int timeout_seconds,
               const Limits& limits = {});
+
+// The first executable `name` on PATH, or empty.
+std::string FindInPath(std::string_view name);
 
 }  // namespace velto::test_support

@@ -1,5 +1,6 @@
 // A temporary directory that lives as long as the object: created fresh and empty under the
-// system's temporary directory, removed with everything in it on destruction.
+// system's temporary directory, removed with everything in it on destruction. Part of the
+// run support that the tests and the benchmarks share; no GoogleTest.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +11,9 @@ namespace velto::test_support {
 
 class TempDir {
  public:
-  TempDir();  // throws std::runtime_error when no directory can be made
+  // Named `prefix`-XXXXXX; throws std::runtime_error (or std::filesystem::filesystem_error
+  // when there is no temporary directory) when none can be made.
+  explicit TempDir(std::string_view prefix = "velto-test");
   ~TempDir();
   TempDir(TempDir&& other) noexcept;
   TempDir& operator=(TempDir&& other) noexcept;

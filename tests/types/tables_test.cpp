@@ -1,10 +1,12 @@
 // Each record's field table: every JSON key reaches its own member.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <vector>
 
 #include "platform/json/decode.h"
+#include "tests/support/status_matchers.h"
 #include "types/activity.h"
 #include "types/oauth1_token.h"
 #include "types/oauth2_token.h"
@@ -16,6 +18,7 @@ namespace velto::types {
 namespace {
 
 using platform::json::DecodeWhole;
+using test_support::IsOk;
 using namespace std::chrono;
 
 TEST(FieldTables, ActivityKeysReachTheirMembers) {
@@ -27,7 +30,7 @@ TEST(FieldTables, ActivityKeysReachTheirMembers) {
       "distance": 5, "duration": 6, "elapsedDuration": 7, "movingDuration": 8,
       "elevationGain": 9, "elevationLoss": 10, "averageSpeed": 11, "maxSpeed": 12,
       "calories": 13, "averageHR": 14, "maxHR": 15}])");
-  ASSERT_TRUE(got.has_value()) << got.error()->Error();
+  ASSERT_THAT(got, IsOk());
   ASSERT_EQ(got->size(), 1u);
   const Activity want{.ActivityID = 1,
                       .ActivityName = "name",
@@ -53,29 +56,29 @@ TEST(FieldTables, ActivityKeysReachTheirMembers) {
 TEST(FieldTables, ProfileSessionAndOAuthKeysReachTheirMembers) {
   const auto profile = DecodeWhole<UserProfile>(
       R"({"userName": "u", "displayName": "d", "levelUpdateDate": "2024-05-06T07:08:09.5"})");
-  ASSERT_TRUE(profile.has_value()) << profile.error()->Error();
+  ASSERT_THAT(profile, IsOk());
   EXPECT_EQ(*profile, (UserProfile{"u", "d", sys_days{2024y / 5 / 6} + 7h + 8min + 9s + 500ms}));
 
   const auto session =
       DecodeWhole<SessionData>(R"({"domain": "d", "username": "u", "auth_token": "t"})");
-  ASSERT_TRUE(session.has_value()) << session.error()->Error();
+  ASSERT_THAT(session, IsOk());
   EXPECT_EQ(*session, (SessionData{"d", "u", "t"}));
 
   const auto consumer =
       DecodeWhole<OAuthConsumer>(R"({"consumer_key": "k", "consumer_secret": "s"})");
-  ASSERT_TRUE(consumer.has_value()) << consumer.error()->Error();
+  ASSERT_THAT(consumer, IsOk());
   EXPECT_EQ(*consumer, (OAuthConsumer{"k", "s"}));
 
   const auto token1 = DecodeWhole<OAuth1Token>(
       R"({"oauth_token": "t", "oauth_token_secret": "s", "mfa_token": "m", "domain": "d"})");
-  ASSERT_TRUE(token1.has_value()) << token1.error()->Error();
+  ASSERT_THAT(token1, IsOk());
   EXPECT_EQ(*token1, (OAuth1Token{"t", "s", "m", "d"}));
 
   const auto token2 = DecodeWhole<OAuth2Token>(
       R"({"access_token": "a", "token_type": "Bearer", "expires_in": 60, "refresh_token": "r",
           "scope": "s", "CreatedAt": "2024-01-01T00:00:00Z",
           "ExpiresAt": "2024-01-01T00:01:00Z"})");
-  ASSERT_TRUE(token2.has_value()) << token2.error()->Error();
+  ASSERT_THAT(token2, IsOk());
   const sys_time<nanoseconds> created = sys_days{2024y / 1 / 1};
   EXPECT_EQ(*token2, (OAuth2Token{"a", "Bearer", 60, "r", "s", created, created + 1min}));
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/status_matchers.h"
 #include "types/activity.h"
 #include "types/oauth2_token.h"
 #include "types/oauth_consumer.h"
@@ -20,6 +21,8 @@
 namespace velto::platform::json {
 namespace {
 
+using test_support::ErrorTextIs;
+using test_support::IsOk;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using types::Activity;
@@ -42,11 +45,10 @@ void ExpectWhole(const std::vector<Case<T>>& cases) {
     SCOPED_TRACE(c.body);
     const auto got = DecodeWhole<T>(c.body);
     if (c.want) {
-      ASSERT_TRUE(got.has_value()) << got.error()->Error();
+      ASSERT_THAT(got, IsOk());
       EXPECT_TRUE(*got == *c.want);
     } else {
-      ASSERT_FALSE(got.has_value());
-      EXPECT_THAT(got.error()->Error(), HasSubstr(c.error));
+      EXPECT_THAT(got, ErrorTextIs(HasSubstr(c.error)));
     }
   }
 }
@@ -105,8 +107,7 @@ TEST(DecodeUserProfile, ErrorTextsNeverHoldStringContent) {
         R"(["secret-value"])", R"({"secret-value":1,"userName":2})"}) {
     SCOPED_TRACE(body);
     const auto got = DecodeWhole<UserProfile>(body);
-    ASSERT_FALSE(got.has_value());
-    EXPECT_THAT(got.error()->Error(), Not(HasSubstr("secret")));
+    EXPECT_THAT(got, ErrorTextIs(Not(HasSubstr("secret"))));
   }
 }
 
@@ -164,12 +165,11 @@ TEST(DecodeGarminTime, AcceptsOnlyTheFixedZonelessForm) {
     const auto got =
         DecodeWhole<UserProfile>(R"({"levelUpdateDate":)" + std::string(c.value) + "}");
     if (c.want) {
-      ASSERT_TRUE(got.has_value()) << got.error()->Error();
+      ASSERT_THAT(got, IsOk());
       EXPECT_EQ(got->LevelUpdateDate.Seconds(), c.want->Seconds());
       EXPECT_EQ(got->LevelUpdateDate.Nanos(), c.want->Nanos());
     } else {
-      ASSERT_FALSE(got.has_value());
-      EXPECT_THAT(got.error()->Error(), HasSubstr("levelUpdateDate"));
+      EXPECT_THAT(got, ErrorTextIs(HasSubstr("levelUpdateDate")));
     }
   }
   const auto absent = DecodeWhole<UserProfile>(R"({"userName":"u"})");
@@ -182,11 +182,10 @@ TEST(DecodeUserProfile, DeepNestingIsSkippedUpToABoundAndRefusedBeyondIt) {
     return R"({"userName":"u","x":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
   };
   const auto deep = DecodeWhole<UserProfile>(nested(900));
-  ASSERT_TRUE(deep.has_value()) << deep.error()->Error();
+  ASSERT_THAT(deep, IsOk());
   EXPECT_EQ(deep->UserName, "u");
   const auto too_deep = DecodeWhole<UserProfile>(nested(100000));
-  ASSERT_FALSE(too_deep.has_value());
-  EXPECT_THAT(too_deep.error()->Error(), HasSubstr("nesting deeper than"));
+  EXPECT_THAT(too_deep, ErrorTextIs(HasSubstr("nesting deeper than")));
 }
 
 std::vector<Activity> Parents(std::vector<std::optional<std::int64_t>> parents) {
@@ -328,7 +327,7 @@ constexpr std::string_view kRichList =
 TEST(FirstValueDecoder, ReadsTheFirstValueAndNothingAfterIt) {
   const std::size_t value_end = kRichList.rfind(']') + 1;
   const auto whole = DecodeWhole<std::vector<Activity>>(kRichList.substr(0, value_end));
-  ASSERT_TRUE(whole.has_value()) << whole.error()->Error();
+  ASSERT_THAT(whole, IsOk());
   ASSERT_EQ(whole->size(), 3u);
   EXPECT_EQ((*whole)[0].ActivityName, "Run \"A\" \xC3\xA9\n");
   EXPECT_EQ((*whole)[0].Distance, 1234.5678);
@@ -337,13 +336,13 @@ TEST(FirstValueDecoder, ReadsTheFirstValueAndNothingAfterIt) {
   FirstValueDecoder<std::vector<Activity>> at_once;
   EXPECT_FALSE(at_once.Write(kRichList));
   const auto got_at_once = at_once.Finish();
-  ASSERT_TRUE(got_at_once.has_value()) << got_at_once.error()->Error();
+  ASSERT_THAT(got_at_once, IsOk());
   EXPECT_TRUE(*got_at_once == *whole);
 
   FirstValueDecoder<std::vector<Activity>> by_byte;
   EXPECT_EQ(FeedByteByByte(by_byte, kRichList), value_end);
   const auto got_by_byte = by_byte.Finish();
-  ASSERT_TRUE(got_by_byte.has_value()) << got_by_byte.error()->Error();
+  ASSERT_THAT(got_by_byte, IsOk());
   EXPECT_TRUE(*got_by_byte == *whole);
 
   EXPECT_FALSE(DecodeWhole<std::vector<Activity>>(kRichList).has_value());
@@ -368,8 +367,7 @@ TEST(FirstValueDecoder, FailsOnEmptyIncompleteOrBrokenStreams) {
     FirstValueDecoder<UserProfile> by_byte;
     FeedByteByByte(by_byte, c.body);
     const auto got = by_byte.Finish();
-    ASSERT_FALSE(got.has_value());
-    EXPECT_THAT(got.error()->Error(), HasSubstr(c.error));
+    EXPECT_THAT(got, ErrorTextIs(HasSubstr(c.error)));
   }
 }
 
@@ -383,7 +381,7 @@ TEST(FirstValueDecoder, NullAndTrailingTextAfterAProfile) {
   FirstValueDecoder<std::vector<Activity>> null_list;
   FeedByteByByte(null_list, "null,");
   const auto empty = null_list.Finish();
-  ASSERT_TRUE(empty.has_value()) << empty.error()->Error();
+  ASSERT_THAT(empty, IsOk());
   EXPECT_TRUE(empty->empty());
 }
 

@@ -1,16 +1,19 @@
 // The session file's exact bytes, and that what is written reads back.
 #include "platform/json/writer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/json/decode.h"
+#include "tests/support/status_matchers.h"
 #include "types/session_data.h"
 
 namespace velto::platform::json {
 namespace {
 
+using test_support::IsOk;
 using types::SessionData;
 
 TEST(WriteIndented, WritesTheFiveLinesWithoutFinalLineFeed) {
@@ -65,12 +68,12 @@ TEST(WriteIndented, SessionReadsBack) {
   const std::string text = WriteIndented(session);
   EXPECT_EQ(text.find('\t'), std::string::npos);
   const auto back = DecodeWhole<SessionData>(text);
-  ASSERT_TRUE(back.has_value()) << back.error()->Error();
+  ASSERT_THAT(back, IsOk());
   EXPECT_EQ(*back, session);
 
   // Bytes that are no UTF-8 come back as U+FFFD.
   const auto replaced = DecodeWhole<SessionData>(WriteIndented(SessionData{"d\xFF", "", ""}));
-  ASSERT_TRUE(replaced.has_value()) << replaced.error()->Error();
+  ASSERT_THAT(replaced, IsOk());
   EXPECT_EQ(replaced->Domain, "d\xEF\xBF\xBD");
 }
 

@@ -1,12 +1,20 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
 #include "platform/url/url.h"
+#include "tests/support/status_matchers.h"
 
 namespace velto::platform::url {
 namespace {
+
+using test_support::ErrorTextIs;
+using test_support::IsOk;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 struct ParseCase {
   std::string name;
@@ -21,7 +29,7 @@ class ParseTest : public testing::TestWithParam<ParseCase> {};
 TEST_P(ParseTest, FillsParts) {
   const ParseCase& c = GetParam();
   auto got = Parse(c.text);
-  ASSERT_TRUE(got.has_value()) << got.error()->Error();
+  ASSERT_THAT(got, IsOk());
   EXPECT_EQ(got->scheme, c.want.scheme);
   EXPECT_EQ(got->user_info, c.want.user_info);
   EXPECT_EQ(got->host, c.want.host);
@@ -77,15 +85,13 @@ TEST(ParseRefusesTest, BadInputs) {
   };
   for (const std::string& text : cases) {
     auto got = Parse(text);
-    ASSERT_FALSE(got.has_value()) << testing::PrintToString(text);
-    EXPECT_TRUE(got.error()->Error().starts_with("parse URL: ")) << got.error()->Error();
+    EXPECT_THAT(got, ErrorTextIs(StartsWith("parse URL: "))) << testing::PrintToString(text);
   }
 }
 
 TEST(ParseRefusesTest, ErrorDoesNotRepeatTheURL) {
   auto got = Parse("https://h/?ticket=ST-secret 1");
-  ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error()->Error().find("ST-secret"), std::string::npos) << got.error()->Error();
+  EXPECT_THAT(got, ErrorTextIs(Not(HasSubstr("ST-secret"))));
 }
 
 TEST(ResolveTest, References) {
@@ -102,7 +108,7 @@ TEST(ResolveTest, References) {
   };
   for (const auto& [reference, want] : cases) {
     auto got = Resolve(base, reference);
-    ASSERT_TRUE(got.has_value()) << reference << ": " << got.error()->Error();
+    ASSERT_THAT(got, IsOk()) << reference;
     EXPECT_EQ(*got, want) << reference;
   }
 }

@@ -1,12 +1,17 @@
 // The SSO and API hosts of a domain, and the refusal of a domain that is an IP address.
 #include "platform/url/service_host.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "tests/support/status_matchers.h"
+
 namespace velto::platform::url {
 namespace {
+
+using test_support::ErrorTextIs;
 
 TEST(ServiceHostTest, PutsTheLabelBeforeAHostNameAndRefusesAnIpAddress) {
   const struct {
@@ -40,10 +45,8 @@ TEST(ServiceHostTest, PutsTheLabelBeforeAHostNameAndRefusesAnIpAddress) {
     }
     const std::string refusal = "service domain \"" + c.domain +
                                 "\" is an IP address; the SSO and API hosts need a host name";
-    ASSERT_FALSE(sso);
-    ASSERT_FALSE(api);
-    EXPECT_EQ(sso.error()->Error(), refusal);
-    EXPECT_EQ(api.error()->Error(), refusal);
+    EXPECT_THAT(sso, ErrorTextIs(refusal));
+    EXPECT_THAT(api, ErrorTextIs(refusal));
   }
 }
 
