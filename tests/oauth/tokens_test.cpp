@@ -11,11 +11,14 @@
 #include "sandbox/sandbox.h"
 #include "tests/support/form_escape.h"
 #include "tests/support/signin_fixture.h"
+#include "tests/support/status_matchers.h"
 
 namespace velto::oauth {
 namespace {
 
 using sandbox::Reply;
+using test_support::ErrorTextIs;
+using test_support::IsOk;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
@@ -37,7 +40,7 @@ TEST_F(TokensTest, ATicketBecomesAnOAuth1TokenAndThatAnOAuth2Token) {
 
     const auto before = std::chrono::system_clock::now();
     auto oauth2 = ExchangeToken(**oauth1);
-    ASSERT_TRUE(oauth2) << oauth2.error()->Error();
+    ASSERT_THAT(oauth2, IsOk());
     EXPECT_EQ((*oauth2)->AccessToken, sandbox().IssuedAccessTokens().back());
     EXPECT_EQ((*oauth2)->TokenType, "Bearer");
     EXPECT_EQ((*oauth2)->ExpiresIn, 3600);
@@ -81,10 +84,10 @@ TEST_F(TokensTest, OAuth1FailuresHaveTheirOwnMessages) {
        "missing oauth_token or oauth_token_secret in response"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
     sandbox().Script("connectapi", kPreauthorized, Reply{c.status, c.body, {}}, 1);
     auto token = GetOAuth1Token(sandbox().Domain(), "ST-1");
-    ASSERT_FALSE(token) << c.body;
-    EXPECT_EQ(token.error()->Error(), c.text);
+    EXPECT_THAT(token, ErrorTextIs(c.text));
   }
   sandbox().Script("connectapi", kPreauthorized,
                    Reply{200, "oauth_token=first;oauth_token=second;oauth_token_secret=s", {}}, 1);
@@ -95,36 +98,30 @@ TEST_F(TokensTest, OAuth1FailuresHaveTheirOwnMessages) {
 
 TEST_F(TokensTest, TheSandboxRefusesATicketItDidNotIssue) {
   auto token = GetOAuth1Token(sandbox().Domain(), "ST-forged");
-  ASSERT_FALSE(token);
-  EXPECT_THAT(token.error()->Error(), StartsWith("OAuth1 request failed with status 401: "));
+  EXPECT_THAT(token, ErrorTextIs(StartsWith("OAuth1 request failed with status 401: ")));
 }
 
 TEST_F(TokensTest, TransportAndAddressFailuresComeUnchanged) {
   auto unreachable = GetOAuth1Token("localhost:1", "ST-1");
-  ASSERT_FALSE(unreachable);
-  EXPECT_THAT(
-      unreachable.error()->Error(),
-      StartsWith("GET \"https://connectapi.localhost:1/oauth-service/oauth/preauthorized\": "));
+  EXPECT_THAT(unreachable,
+              ErrorTextIs(StartsWith(
+                  "GET \"https://connectapi.localhost:1/oauth-service/oauth/preauthorized\": ")));
   auto bad_ticket = GetOAuth1Token(sandbox().Domain(), "ST 1\r\nX: y");
-  ASSERT_FALSE(bad_ticket);
-  EXPECT_THAT(bad_ticket.error()->Error(), StartsWith("parse URL: "));
+  EXPECT_THAT(bad_ticket, ErrorTextIs(StartsWith("parse URL: ")));
   const std::string address = "[::1]:" + std::to_string(sandbox().Port());
   const std::string refusal =
       "service domain \"" + address + "\" is an IP address; the SSO and API hosts need a host name";
   auto at_address = GetOAuth1Token(address, "ST-1");
-  ASSERT_FALSE(at_address);
-  EXPECT_EQ(at_address.error()->Error(), refusal);
+  EXPECT_THAT(at_address, ErrorTextIs(refusal));
   auto exchanged_at_address = ExchangeToken(types::OAuth1Token{"t", "s", "", address});
-  ASSERT_FALSE(exchanged_at_address);
-  EXPECT_EQ(exchanged_at_address.error()->Error(), refusal);
+  EXPECT_THAT(exchanged_at_address, ErrorTextIs(refusal));
   EXPECT_TRUE(sandbox().RequestsTo("connectapi", kPreauthorized).empty());
 }
 
 TEST_F(TokensTest, ExchangeFailuresHaveTheirOwnMessages) {
   const types::OAuth1Token forged{"t", "s", "", sandbox().Domain()};
   auto refused = ExchangeToken(forged);
-  ASSERT_FALSE(refused);
-  EXPECT_THAT(refused.error()->Error(), StartsWith("OAuth2 exchange failed with status 401: "));
+  EXPECT_THAT(refused, ErrorTextIs(StartsWith("OAuth2 exchange failed with status 401: ")));
 
   const struct {
     const char* body;
@@ -143,7 +140,7 @@ TEST_F(TokensTest, ExchangeFailuresHaveTheirOwnMessages) {
     if (b.ok) {
       EXPECT_EQ((*token)->ExpiresAt, platform::json::TimePoint{});  // expires_in 0: not set
     } else {
-      EXPECT_THAT(token.error()->Error(), StartsWith("failed to decode OAuth2 token: ")) << b.body;
+      EXPECT_THAT(token, ErrorTextIs(StartsWith("failed to decode OAuth2 token: "))) << b.body;
     }
   }
 }
@@ -162,12 +159,12 @@ TEST_F(TokensTest, ExpiresAtIsNowPlusTheLifetimeAndHeldAtTheLatestPoint) {
   const auto before = std::chrono::floor<seconds>(std::chrono::system_clock::now());
   auto far = exchange(kTenThousandYears);
   const auto after = std::chrono::floor<seconds>(std::chrono::system_clock::now());
-  ASSERT_TRUE(far) << far.error()->Error();
+  ASSERT_THAT(far, IsOk());
   EXPECT_GE((*far)->ExpiresAt.Seconds(), before + seconds(kTenThousandYears));
   EXPECT_LE((*far)->ExpiresAt.Seconds(), after + seconds(kTenThousandYears));
 
   auto longest = exchange(INT64_MAX);
-  ASSERT_TRUE(longest) << longest.error()->Error();
+  ASSERT_THAT(longest, IsOk());
   EXPECT_EQ((*longest)->ExpiresAt, platform::json::TimePoint::Max());
 }
 

@@ -14,11 +14,14 @@
 #include "tests/support/connect_proxy.h"
 #include "tests/support/sandbox_fixture.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/status_matchers.h"
 
 namespace velto::platform::http {
 namespace {
 
 using sandbox::Reply;
+using test_support::ErrorTextIs;
+using test_support::IsOk;
 using ::testing::HasSubstr;
 
 class HttpClientTest : public velto::test_support::SandboxTest {
@@ -37,7 +40,7 @@ TEST_F(HttpClientTest, SendsExactlyTheCallersHeadersAndCollectsARefusedBody) {
   request.Set("User-Agent", "probe/1");
   Client client;
   auto response = client.Do(request);
-  ASSERT_TRUE(response) << response.error()->Error();
+  ASSERT_THAT(response, IsOk());
   EXPECT_EQ(response->status, 401);
   EXPECT_EQ(response->body, "no entry");
 
@@ -58,7 +61,7 @@ TEST_F(HttpClientTest, StreamsA200BodyAndStopsWhenTheSinkHasEnough) {
                               seen += chunk.size();
                               return seen < 1000;  // enough after the first piece
                             }));
-  ASSERT_TRUE(response) << response.error()->Error();
+  ASSERT_THAT(response, IsOk());
   EXPECT_EQ(response->status, 200);
   EXPECT_TRUE(response->body.empty());
   EXPECT_FALSE(response->body_error);
@@ -100,7 +103,7 @@ TEST_F(HttpClientTest, ACollectedBodyIsBoundedAndAStreamedOneIsNot) {
     sandbox().Script("", "/body", Reply{.status = c.status, .body = head, .filler = c.size - 5}, 1);
     Client client;
     auto response = client.Do(Get("", "/body"), c.choose);
-    ASSERT_TRUE(response) << response.error()->Error();
+    ASSERT_THAT(response, IsOk());
     EXPECT_EQ(response->status, c.status);
     ASSERT_EQ(response->body.size(), c.kept);
     EXPECT_EQ(response->body.substr(0, head.size()), c.kept > 0 ? head : "");
@@ -138,7 +141,7 @@ TEST_F(HttpClientTest, DefaultRedirectRulesStopAfterTenRequests) {
                        .final_url = sandbox().URL("", "/done")});
   sandbox().Script("", "/done", Reply{200, "arrived", {}});
   auto nine = client.Do(Get("", "/nine"));
-  ASSERT_TRUE(nine) << nine.error()->Error();
+  ASSERT_THAT(nine, IsOk());
   EXPECT_EQ(nine->body, "arrived");
   EXPECT_EQ(nine->url, sandbox().URL("", "/done"));
 
@@ -148,8 +151,7 @@ TEST_F(HttpClientTest, DefaultRedirectRulesStopAfterTenRequests) {
                        .to_host_label = "",
                        .final_url = sandbox().URL("", "/done")});
   auto ten = client.Do(Get("", "/ten"));
-  ASSERT_FALSE(ten);
-  EXPECT_THAT(ten.error()->Error(), HasSubstr("stopped after 10 redirects"));
+  EXPECT_THAT(ten, ErrorTextIs(HasSubstr("stopped after 10 redirects")));
 }
 
 TEST_F(HttpClientTest, AuthorizationFollowsOnlyToTheSameHostOrASubdomain) {
@@ -236,8 +238,7 @@ TEST_F(HttpClientTest, RefusesAServerItDoesNotTrust) {
   ASSERT_TRUE(request);
   Client client;
   auto response = client.Do(*request);
-  ASSERT_FALSE(response);
-  EXPECT_THAT(response.error()->Error(), HasSubstr("certificate"));
+  EXPECT_THAT(response, ErrorTextIs(HasSubstr("certificate")));
   EXPECT_TRUE(stranger.Requests().empty());
 }
 
@@ -259,13 +260,13 @@ TEST_F(HttpClientTest, ASecuritySettingLibcurlRefusesEndsTheExchangeBeforeAnythi
   };
   const Request request = Get("connectapi", "/guarded");
   for (const auto& guard : guards) {
+    SCOPED_TRACE(guard.name);
     const ScopedRefusedOption refused(guard.option);
     Client client;
     auto response = client.Do(request);
-    ASSERT_FALSE(response) << guard.name;
-    EXPECT_EQ(response.error()->Error(), "GET \"" + sandbox().URL("connectapi", "/guarded") +
-                                             "\": libcurl refused " + guard.name +
-                                             ": An unknown option was passed in to libcurl");
+    EXPECT_THAT(response, ErrorTextIs("GET \"" + sandbox().URL("connectapi", "/guarded") +
+                                      "\": libcurl refused " + guard.name +
+                                      ": An unknown option was passed in to libcurl"));
   }
   EXPECT_TRUE(sandbox().Requests().empty());
   Client client;  // nothing refused: the same request goes out
@@ -296,13 +297,12 @@ TEST_F(LargeRequestTest, ARequestHeadOverAMillionBytesFailsBeforeAnyConnection) 
   };
   Client client;
   auto over = client.Do(sized(kMaxRequestHead + 1));
-  ASSERT_FALSE(over);
-  EXPECT_EQ(over.error()->Error(), "GET \"" + sandbox().URL("connectapi", "/big") +
-                                       "\": request too large (1000001 bytes)");
+  EXPECT_THAT(over, ErrorTextIs("GET \"" + sandbox().URL("connectapi", "/big") +
+                                "\": request too large (1000001 bytes)"));
   EXPECT_EQ(proxy.Connections(), 0u);
 
   auto limit = client.Do(sized(kMaxRequestHead));
-  ASSERT_TRUE(limit) << limit.error()->Error();
+  ASSERT_THAT(limit, IsOk());
   EXPECT_EQ(limit->status, 431);  // sent whole; the sandbox takes no head this large
   EXPECT_EQ(proxy.Connections(), 1u);
 }
@@ -313,8 +313,7 @@ TEST_F(HttpClientTest, TheDeadlineEndsAnExchangeWithASlowServer) {
   settings.timeout = std::chrono::milliseconds(300);
   Client client(settings);
   auto response = client.Do(Get("", "/slow"));
-  ASSERT_FALSE(response);
-  EXPECT_THAT(response.error()->Error(), HasSubstr("GET \"https://localhost:"));
+  EXPECT_THAT(response, ErrorTextIs(HasSubstr("GET \"https://localhost:")));
 }
 
 }  // namespace
