@@ -1,4 +1,4 @@
-// The system's fixed settings: service domain, host labels and the texts it identifies itself
+// Velto's fixed settings: service domain, host labels and the texts it identifies itself
 // with. Settings that have no safe built-in value are read from the environment where used.
 #pragma once
 
