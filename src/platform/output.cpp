@@ -47,11 +47,6 @@ void Print(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Remember(errno);
 }
 
-void PrintNow(std::string_view text) {
-  Print(text);
-  Flush();
-}
-
 std::ostream& Stream() {
   static PrintBuffer buffer;
   static std::ostream stream(&buffer);

@@ -17,12 +17,10 @@ namespace velto::platform::output {
 // Writes `text` to standard output, buffered.
 void Print(std::string_view text);
 
-// Writes `text` and flushes, so that a progress line shows before the slow step it announces.
-void PrintNow(std::string_view text);
-
 // Standard output as a stream, for code that writes to a stream it is given: what it writes
-// goes out as Print writes it, and a flush (std::flush) flushes as PrintNow does, so Finish
-// covers it too. The stream itself never turns bad.
+// goes out as Print writes it, and a flush (std::flush) flushes standard output, so that a
+// progress line shows before the slow step it announces. Finish covers both. The stream itself
+// never turns bad.
 std::ostream& Stream();
 
 // Flushes standard output; an error "write error: <reason>" when anything written since the
