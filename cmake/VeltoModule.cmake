@@ -14,6 +14,7 @@ function(velto_module name)
     target_include_directories(${name} INTERFACE ${VELTO_SRC})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+  velto_use_build_flags(${name})
 endfunction()
 
 # velto_test_dir(NAME LIBS ...): one GoogleTest binary of the *_test.cpp files in the current folder.
@@ -24,6 +25,7 @@ function(velto_test_dir name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock_main)
+  velto_use_build_flags(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
@@ -31,6 +33,7 @@ endfunction()
 # headers of the current folder as "PREFIX/name.h" and reaches no other folder of the tree by
 # it: the include root is a folder of the build tree holding only a link PREFIX to this folder.
 function(velto_include_root target scope prefix)
+  velto_use_build_flags(${target})
   set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
   get_filename_component(parent ${root}/${prefix} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
