@@ -21,7 +21,7 @@ errors::Error Named(const char* variable, const std::string& path, int err) {
 // 0 when `path` is a directory (`want_dir`) or something else that can be read as a file,
 // otherwise the reason.
 int Unusable(const std::string& path, bool want_dir) {
-  struct stat st {};
+  struct stat st{};
   if (::stat(path.c_str(), &st) != 0) return errno;
   const bool dir = S_ISDIR(st.st_mode);
   if (want_dir && !dir) return ENOTDIR;
