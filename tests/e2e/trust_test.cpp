@@ -102,7 +102,9 @@ class TrustTest : public VeltoRunTest {
     if (!store_.dir.empty()) folders.insert(store_.dir);
     std::string script = "set -e\n";
     for (const auto& folder : folders) script += "mount -t tmpfs tmpfs '" + folder + "'\n";
-    const std::string ca = "'" + sandbox().CAFile() + "'";
+    // Appended, not prepended to the returned string: GCC 12 at -O3 takes the insertion at the
+    // front of a temporary for an overlapping copy (-Wrestrict).
+    const std::string ca = std::string("'").append(sandbox().CAFile()).append("'");
     if (hidden == Hidden::kBundle) script += "cp " + ca + " '" + store_.file + "'\n";
     if (hidden == Hidden::kFolder) {
       script += "cp " + ca + " '" + store_.dir + "/" + HashedName(sandbox().CAFile()) + "'\n";
