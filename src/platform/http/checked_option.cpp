@@ -24,6 +24,15 @@ errors::Status SetChecked(CURL* easy, CURLoption option, const char* name, const
   return Set(easy, option, name, value);
 }
 
+errors::Status SetChecked(CURL* easy, CURLoption option, const char* name, void* value) {
+  return Set(easy, option, name, value);
+}
+
+errors::Status SetChecked(CURL* easy, CURLoption option, const char* name,
+                          curl_ssl_ctx_callback value) {
+  return Set(easy, option, name, value);
+}
+
 errors::Status SetGuards(CURL* easy) {
   struct Guard {
     CURLoption option;

@@ -1,7 +1,8 @@
 // Setting a libcurl option whose refusal must not pass unnoticed: the options that guard
 // security (allowed protocols, no redirects of libcurl's own, verification, the trusted
-// certificates, the proxy's reply kept apart). A refused one fails the exchange with a clear
-// error before anything is sent; a request never goes out without its guard.
+// certificates of the server and of an https proxy, the proxy's reply kept apart). A refused
+// one fails the exchange with a clear error before anything is sent; a request never goes out
+// without its guard.
 #pragma once
 
 #include <curl/curl.h>
@@ -18,6 +19,10 @@ namespace velto::platform::http {
                                         long value);
 [[nodiscard]] errors::Status SetChecked(CURL* easy, CURLoption option, const char* name,
                                         const char* value);
+[[nodiscard]] errors::Status SetChecked(CURL* easy, CURLoption option, const char* name,
+                                        void* value);
+[[nodiscard]] errors::Status SetChecked(CURL* easy, CURLoption option, const char* name,
+                                        curl_ssl_ctx_callback value);
 
 // Sets the guards every exchange of a handle keeps: http and https only, also for redirects;
 // libcurl's own redirect following off (Client follows them by its rules); peer and host

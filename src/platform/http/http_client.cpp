@@ -6,6 +6,7 @@
 #include "platform/http/pool.h"
 #include "platform/http/redirect.h"
 #include "platform/http/transfer.h"
+#include "platform/http/trust_store.h"
 #include "platform/url/url.h"
 
 namespace velto::platform::http {
@@ -47,8 +48,9 @@ errors::Result<Response> Client::Do(const Request& request, const BodyChooser& c
   std::vector<Request> via;
   Request current = request;
   bool keep_authorization = true;
+  TrustStore& trust = settings_.trust != nullptr ? *settings_.trust : ProcessTrustStore();
   for (;;) {
-    auto hop = Transfer(handle_->easy, current, deadline, choose);
+    auto hop = Transfer(handle_->easy, current, deadline, choose, trust);
     if (!hop) return errors::Fail(hop.error());
     if (!hop->redirect) return std::move(hop->response);
 

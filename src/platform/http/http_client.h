@@ -9,8 +9,9 @@
 // A Client is its settings: a deadline per exchange (connecting, every redirect and the whole
 // body), an optional in-memory cookie jar of its own, and a redirect policy. Every Client
 // shares one process-wide connection pool (connections, TLS sessions, DNS), so a run opens one
-// connection per host. TLS verification is always on; SSL_CERT_FILE and SSL_CERT_DIR, when
-// set, replace libcurl's default bundle file and folder (trust.h). Proxy variables are
+// connection per host. TLS verification is always on, of the server and of an https proxy;
+// SSL_CERT_FILE, SSL_CERT_DIR and the system's store choose what is trusted (trust.h), and a
+// bundle file is parsed once for all connections (trust_store.h). Proxy variables are
 // honoured as libcurl reads them; a proxy's own reply is never taken for the server's, and
 // its credentials never appear in an error. A security setting libcurl refuses fails the
 // exchange before anything is sent.
@@ -81,10 +82,15 @@ struct BodyPlan {
 // Called once the final response's status and headers are known: where its body goes.
 using BodyChooser = std::function<BodyPlan(const Response& head)>;
 
+class TrustStore;
+
 struct Settings {
   std::chrono::milliseconds timeout{0};  // whole exchange; zero means none
   bool cookie_jar = false;
   RedirectPolicy check_redirect;  // empty: refuse once 10 requests have been sent
+  // The certificate stores to verify with (trust_store.h); null: the process's. It must
+  // outlive the client.
+  TrustStore* trust = nullptr;
 };
 
 class Client {

@@ -1,12 +1,14 @@
 #include "platform/http/transfer.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "platform/http/checked_option.h"
 #include "platform/http/pool.h"
+#include "platform/http/proxy_address.h"
 #include "platform/http/proxy_credentials.h"
 #include "platform/http/redirect.h"
-#include "platform/http/trust.h"
+#include "platform/http/trust_store.h"
 #include "platform/url/url.h"
 
 namespace velto::platform::http {
@@ -165,6 +167,18 @@ void SetMethod(CURL* easy, const Request& request) {
   if (!plain) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 }
 
+// `reason` led by "proxy <address>: " when it was the proxy's certificate that failed.
+std::string ProxyNamed(CURL* easy, CURLcode rc, std::string reason) {
+  long proxy_verify = 0;
+  if (rc != CURLE_PEER_FAILED_VERIFICATION ||
+      curl_easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &proxy_verify) != CURLE_OK ||
+      proxy_verify == 0) {
+    return reason;
+  }
+  const std::string proxy = HttpsProxyShown([](const char* name) { return std::getenv(name); });
+  return proxy.empty() ? reason : "proxy " + proxy + ": " + reason;
+}
+
 }  // namespace
 
 errors::Status PrepareHandle(CURL* easy, bool cookie_jar) {
@@ -183,7 +197,7 @@ std::string Describe(const Request& request) {
 }
 
 errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline& deadline,
-                             const BodyChooser& choose) {
+                             const BodyChooser& choose, TrustStore& trust) {
   long timeout_ms = 0;
   if (deadline) {
     const auto left =
@@ -200,7 +214,7 @@ errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline&
     return errors::Fail(errors::New(Describe(request) + ": request too large (" +
                                     std::to_string(size) + " bytes)"));
   }
-  if (auto trusted = SetTrust(easy); !trusted) {
+  if (auto trusted = SetTrust(easy, trust); !trusted) {
     return errors::Fail(errors::New(Describe(request) + ": " + trusted.error()->Error()));
   }
 
@@ -228,7 +242,9 @@ errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline&
   const std::string reason =
       st.too_large
           ? std::string(kTooLarge)
-          : HideProxyCredentials(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc));
+          : ProxyNamed(
+                easy, rc,
+                HideProxyCredentials(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc)));
   auto failure = errors::New(Describe(request) + ": " + reason);
   if (!st.headers_done) return errors::Fail(failure);
   st.hop.response.body_error = failure;  // the response arrived, its body broke off

@@ -9,6 +9,7 @@
 
 #include "errors/error.h"
 #include "platform/http/http_client.h"
+#include "platform/http/trust_store.h"
 
 namespace velto::platform::http {
 
@@ -26,12 +27,14 @@ struct Hop {
 [[nodiscard]] errors::Status PrepareHandle(CURL* easy, bool cookie_jar);
 
 // Sends `request` on a prepared `easy`, trusting what SSL_CERT_FILE and SSL_CERT_DIR say now
-// (trust.h). For a final response the body goes where `choose` says. Fails when no response
-// arrived, and before any connection when the request's head is over kMaxRequestHead or the
-// trusted certificates cannot be set; a body that breaks off later is reported in body_error.
-// A failure's text never shows a proxy's credentials.
+// (trust.h), from `trust`. For a final response the body goes where `choose` says. Fails when
+// no response arrived, and before any connection when the request's head is over
+// kMaxRequestHead or the trusted certificates cannot be set; a body that breaks off later is
+// reported in body_error. A failure's text never shows a proxy's credentials, and names the
+// proxy when its certificate failed ("proxy https://127.0.0.1:3128: SSL certificate ...").
 [[nodiscard]] errors::Result<Hop> Transfer(CURL* easy, const Request& request,
-                                           const Deadline& deadline, const BodyChooser& choose);
+                                           const Deadline& deadline, const BodyChooser& choose,
+                                           TrustStore& trust);
 
 // "GET "https://host/path"": the request as named in transport errors (no query: it may hold
 // a ticket).
