@@ -7,7 +7,8 @@
 //   if (response && response->status == 200) Use(response->body);
 //
 // A Client is its settings: a deadline per exchange (connecting, every redirect and the whole
-// body), an optional in-memory cookie jar of its own, and a redirect policy. Every Client
+// body), an optional in-memory cookie jar of its own, a redirect policy, and the base every
+// client of a run is handed alike (base_settings.h). Every Client
 // shares one process-wide connection pool (connections, TLS sessions, DNS), so a run opens one
 // connection per host. TLS verification is always on, of the server and of an https proxy;
 // SSL_CERT_FILE, SSL_CERT_DIR and the system's store choose what is trusted (trust.h), and a
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "errors/error.h"
+#include "platform/http/base_settings.h"
 #include "platform/http/request.h"
 
 namespace velto::platform::http {
@@ -82,15 +84,11 @@ struct BodyPlan {
 // Called once the final response's status and headers are known: where its body goes.
 using BodyChooser = std::function<BodyPlan(const Response& head)>;
 
-class TrustStore;
-
-struct Settings {
+// A Client's own settings over the base it was handed (a Settings passes for its base).
+struct Settings : BaseSettings {
   std::chrono::milliseconds timeout{0};  // whole exchange; zero means none
   bool cookie_jar = false;
   RedirectPolicy check_redirect;  // empty: refuse once 10 requests have been sent
-  // The certificate stores to verify with (trust_store.h); null: the process's. It must
-  // outlive the client.
-  TrustStore* trust = nullptr;
 };
 
 class Client {

@@ -114,12 +114,13 @@ TrustStore& ProcessTrustStore() {
   return *store;
 }
 
-errors::Status SetTrust(CURL* easy, TrustStore& trust) {
+errors::Status SetTrust(CURL* easy, const BaseSettings& base) {
   // Defaults first: they are read while libcurl's own paths are still set.
   const SystemStore& system = Defaults(easy);
   auto choice = ChooseTrust(system, std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR"),
                             RealTrustFiles());
   if (!choice) return errors::Fail(choice.error());
+  TrustStore& trust = base.trust_store != nullptr ? *base.trust_store : ProcessTrustStore();
   auto store = trust.For(*choice);
   if (!store) return errors::Fail(store.error());
   const struct {
@@ -130,13 +131,13 @@ errors::Status SetTrust(CURL* easy, TrustStore& trust) {
                 {CURLOPT_PROXY_CAINFO, "CURLOPT_PROXY_CAINFO"},
                 {CURLOPT_PROXY_CAPATH, "CURLOPT_PROXY_CAPATH"}};
   for (const auto& path : kUnset) {
-    auto unset = SetChecked(easy, path.option, path.name, static_cast<const char*>(nullptr));
+    auto unset = SetChecked(easy, base, path.option, path.name, static_cast<const char*>(nullptr));
     if (!unset) return unset;
   }
-  auto data = SetChecked(easy, CURLOPT_SSL_CTX_DATA, "CURLOPT_SSL_CTX_DATA",
+  auto data = SetChecked(easy, base, CURLOPT_SSL_CTX_DATA, "CURLOPT_SSL_CTX_DATA",
                          static_cast<void*>(*store));
   if (!data) return data;
-  return SetChecked(easy, CURLOPT_SSL_CTX_FUNCTION, "CURLOPT_SSL_CTX_FUNCTION", InstallStore);
+  return SetChecked(easy, base, CURLOPT_SSL_CTX_FUNCTION, "CURLOPT_SSL_CTX_FUNCTION", InstallStore);
 }
 
 }  // namespace velto::platform::http

@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "errors/error.h"
+#include "platform/http/base_settings.h"
 #include "platform/http/trust.h"
 
 namespace velto::platform::http {
@@ -42,8 +43,9 @@ class TrustStore {
 // The process's store, never destroyed.
 TrustStore& ProcessTrustStore();
 
-// Sets `easy` to trust what SSL_CERT_FILE and SSL_CERT_DIR say now, from `store`, for the
-// server and an https proxy; libcurl's defaults are read from the first handle.
-[[nodiscard]] errors::Status SetTrust(CURL* easy, TrustStore& store);
+// Sets `easy` to trust what SSL_CERT_FILE and SSL_CERT_DIR say now, for the server and an https
+// proxy, from the base's store (null: the process's); libcurl's defaults are read from the
+// first handle.
+[[nodiscard]] errors::Status SetTrust(CURL* easy, const BaseSettings& base);
 
 }  // namespace velto::platform::http

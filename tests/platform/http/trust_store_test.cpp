@@ -28,7 +28,7 @@ class TrustStoreTest : public test_support::SandboxTest {
     auto request = NewRequest("GET", sandbox().URL(host_label, "/oauth_consumer.json"));
     if (!request) return errors::Fail(request.error());
     Settings settings;
-    settings.trust = &trust;
+    settings.trust_store = &trust;
     Client client(settings);
     return client.Do(*request);
   }
