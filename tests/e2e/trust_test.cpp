@@ -108,13 +108,16 @@ class TrustTest : public VeltoRunTest {
     fs::copy_file(sandbox().CAFile(), hashed_dir_ / HashedName(sandbox().CAFile()));
   }
 
-  // velto with `env`, the store hidden and holding what `hidden` says.
-  const test_support::RunResult& HiddenStoreVelto(std::vector<std::string> env, Hidden hidden) {
+  // velto with `env`, the store hidden and holding what `hidden` says, of the CA in `ca_file`
+  // (empty: the sandbox's).
+  const test_support::RunResult& HiddenStoreVelto(std::vector<std::string> env, Hidden hidden,
+                                                  std::string ca_file = "") {
+    if (ca_file.empty()) ca_file = sandbox().CAFile();
     std::set<std::string> folders;
     if (!store_.file.empty()) folders.insert(fs::path(store_.file).parent_path().string());
     if (!store_.dir.empty()) folders.insert(store_.dir);
     std::string script = "set -e\n";
-    const std::string ca = "'" + sandbox().CAFile() + "'";
+    const std::string ca = "'" + ca_file + "'";
     const bool system =
         hidden == Hidden::kSystemAndCA || hidden == Hidden::kSystemAndCAInBundleOnly;
     if (system) {
@@ -123,7 +126,7 @@ class TrustTest : public VeltoRunTest {
       script +=
           "cat " + ca + " >> " + copy + "/'" + fs::path(store_.file).filename().string() + "'\n";
       if (hidden == Hidden::kSystemAndCA) {
-        script += "cp " + ca + " " + copy + "/'" + HashedName(sandbox().CAFile()) + "'\n";
+        script += "cp " + ca + " " + copy + "/'" + HashedName(ca_file) + "'\n";
       }
       script += "mount --bind " + copy + " '" + store_.dir + "'\n";
     } else {
@@ -131,7 +134,7 @@ class TrustTest : public VeltoRunTest {
     }
     if (hidden == Hidden::kBundle) script += "cp " + ca + " '" + store_.file + "'\n";
     if (hidden == Hidden::kFolder) {
-      script += "cp " + ca + " '" + store_.dir + "/" + HashedName(sandbox().CAFile()) + "'\n";
+      script += "cp " + ca + " '" + store_.dir + "/" + HashedName(ca_file) + "'\n";
     }
     script += "exec \"$0\"\n";
     const char* path = std::getenv("PATH");
@@ -197,6 +200,30 @@ TEST_F(TrustTest, TheSystemStoreIsReadByItsHashedFolder) {
                   sandbox().URL("sso", "/sso/embed") +
                   "\": SSL certificate problem: unable to get local issuer certificate");
   EXPECT_EQ(sandbox().Requests().size(), requests);
+}
+
+// An https proxy is trusted as the server is: its CA in the system's folder counts where the
+// system's store does, and not where both variables replace it.
+TEST_F(TrustTest, AnHttpsProxyIsTrustedByTheSameChoice) {
+  test_support::ConnectProxy proxy(test_support::ConnectProxy::Mode::kTunnel,
+                                   test_support::ConnectProxy::Transport::kTls);
+  own_.Write("proxy-ca.pem", proxy.CAPem());
+  WriteEnv();
+  const std::string https_proxy = "https_proxy=" + proxy.URL();
+  const std::string cert_file = "SSL_CERT_FILE=" + sandbox().CAFile();
+  const auto& trusted =
+      HiddenStoreVelto({https_proxy, cert_file}, Hidden::kFolder, own_.File("proxy-ca.pem"));
+  EXPECT_EQ(trusted.exit_status, 0) << trusted.std_err;
+  EXPECT_EQ(proxy.Connects().size(), 3u);
+
+  fs::remove(dir_.File(kSessionFile));
+  ExpectFatal(HiddenStoreVelto({https_proxy, cert_file, "SSL_CERT_DIR=" + hashed_dir_.string()},
+                               Hidden::kBundle, own_.File("proxy-ca.pem")),
+              "Login failed: authentication error: SSO login failed: failed to initialize SSO: "
+              "GET \"" +
+                  sandbox().URL("sso", "/sso/embed") + "\": proxy " + proxy.URL() +
+                  ": SSL certificate problem: unable to get local issuer certificate");
+  EXPECT_EQ(proxy.Connects().size(), 3u);
 }
 
 TEST_F(TrustTest, AMissingStoreIsAnErrorThatNamesIt) {
