@@ -63,8 +63,8 @@ errors::Result<StoreWithCA> StoreWithCA::Mount(const std::string& ca_file,
                                                const test_support::TempDir& work) {
   const auto [bundle, folder] = DefaultStore();
   if (folder.empty() || fs::path(bundle).parent_path() != fs::path(folder)) {
-    return errors::Fail(errors::New("libcurl's bundle (" + bundle + ") is not in its folder (" +
-                                    folder + ")"));
+    return errors::Fail(
+        errors::New("libcurl's bundle (" + bundle + ") is not in its folder (" + folder + ")"));
   }
   const std::string name = HashedName(ca_file);
   if (name.empty()) return errors::Fail(errors::New("cannot read " + ca_file));
