@@ -10,6 +10,9 @@
 # it too; PRIVATE: those only its sources include, reached by nobody else.
 function(velto_module name)
   cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "velto_module(${name}): say PUBLIC or PRIVATE before ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")  # a folder's tests are a binary of their own
   file(RELATIVE_PATH prefix ${VELTO_SRC} ${CMAKE_CURRENT_SOURCE_DIR})
