@@ -206,6 +206,57 @@ TEST_F(FilesTest, ADanglingSessionLinkIsFollowedToItsEndAndNeverReplaced) {
   }
 }
 
+// The save is durable: the file is synced before the rename and its folder after it (the
+// folder of the file a link leads to). A sync that fails, injected by strace, is a failed save,
+// reported as the others are, and the run goes on.
+TEST_F(FilesTest, ASaveWhoseFileOrFolderCannotBeSyncedIsReportedAndTheRunGoesOn) {
+  const std::string strace = test_support::FindInPath("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (test_support::Run(strace, {"-o", "/dev/null", test_support::FindInPath("true")},
+                        dir_.path().string(), {}, 30)
+          .exit_status != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  WriteEnv();
+  const std::string failed = "Failed to save session: I/O error: Failed to write session file: ";
+  const struct {
+    const char* name;
+    int failing_sync;  // 1: the file's, 2: the folder's
+    bool linked;       // the session file links to kept/session.json
+    std::string message;
+  } cases[] = {
+      {"the file", 1, false, "sync garmin_session.json: input/output error"},
+      {"the folder", 2, false, "sync .: input/output error"},
+      {"the folder a link leads to", 2, true, "sync kept: input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_.File(kSessionFile));
+    fs::remove_all(dir_.File("kept"));
+    fs::create_directory(dir_.File("kept"));
+    if (c.linked) fs::create_symlink("kept/session.json", dir_.File(kSessionFile));
+    const auto& run = KeepRun(test_support::Run(
+        strace,
+        {"-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+         "inject=fsync:error=EIO:when=" + std::to_string(c.failing_sync), VELTO_BINARY},
+        dir_.path().string(), {"SSL_CERT_FILE=" + sandbox().CAFile()}, 60));
+    EXPECT_EQ(run.exit_status, 0) << run.std_err;
+    EXPECT_THAT(run.std_out, HasSubstr("Got OAuth2 token: Bearer\n" + failed + c.message +
+                                       "\n\n=== Recent Activities ===\n"));
+    EXPECT_EQ(run.std_err, "");
+    // Renamed before its folder failed to sync, the new file is whole; before that, none is left.
+    const std::string saved_at = c.linked ? "kept/session.json" : kSessionFile;
+    if (c.failing_sync == 2) {
+      EXPECT_EQ(dir_.Read(saved_at), LatestSession());
+    } else {
+      EXPECT_FALSE(fs::exists(dir_.File(saved_at)));
+    }
+    EXPECT_EQ(Names(dir_.File("kept")), c.linked && c.failing_sync == 2
+                                            ? std::set<std::string>{"session.json"}
+                                            : std::set<std::string>{});
+  }
+}
+
 TEST_F(FilesTest, HalfASessionTextCountsAsNoSessionAndIsReplacedByAWholeOne) {
   WriteEnv();
   const std::string whole = WriteSession();
