@@ -270,14 +270,19 @@ TEST_F(FilesTest, HalfASessionTextCountsAsNoSessionAndIsReplacedByAWholeOne) {
   }
 }
 
+// A umask that takes the owner's write bit too narrows a new file further.
 TEST_F(FilesTest, ANewSessionFileIsReadableByItsOwnerOnlyWhateverTheUmask) {
   WriteEnv();
-  for (const mode_t umask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
-    SCOPED_TRACE(umask);
+  const struct {
+    mode_t umask;
+    mode_t mode;
+  } cases[] = {{0, 0600}, {022, 0600}, {077, 0600}, {0277, 0400}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.umask);
     fs::remove(dir_.File(kSessionFile));
-    const auto& run = Velto({}, {.umask = umask});
+    const auto& run = Velto({}, {.umask = c.umask});
     EXPECT_EQ(run.exit_status, 0) << run.std_err;
-    EXPECT_EQ(Mode(dir_.File(kSessionFile)), 0600u);
+    EXPECT_EQ(Mode(dir_.File(kSessionFile)), c.mode);
   }
 }
 

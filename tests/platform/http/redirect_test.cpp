@@ -52,10 +52,10 @@ TEST(RedirectTest, NextRequestFollowsTheDefaultRules) {
        "http://example.com/b", true, "GET", false, true, std::nullopt},
       {"a POST seen other", 303, "POST", "https://example.com/a", "https://example.com/a", "/b",
        true, "GET", false, true, "https://example.com/a"},
-      {"a POST moved for good", 301, "POST", "https://example.com/a", "https://example.com/a",
-       "/b", true, "GET", false, true, "https://example.com/a"},
-      {"a POST redirected for now", 307, "POST", "https://example.com/a",
-       "https://example.com/a", "/b", true, "POST", true, true, "https://example.com/a"},
+      {"a POST moved for good", 301, "POST", "https://example.com/a", "https://example.com/a", "/b",
+       true, "GET", false, true, "https://example.com/a"},
+      {"a POST redirected for now", 307, "POST", "https://example.com/a", "https://example.com/a",
+       "/b", true, "POST", true, true, "https://example.com/a"},
       {"a POST moved for good, repeated", 308, "POST", "https://example.com/a",
        "https://example.com/a", "/b", true, "POST", true, true, "https://example.com/a"},
       {"a HEAD seen other", 303, "HEAD", "https://example.com/a", "https://example.com/a", "/b",
@@ -64,7 +64,8 @@ TEST(RedirectTest, NextRequestFollowsTheDefaultRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const bool post = std::string(c.method) == "POST";
-    auto original = NewRequest(c.method, c.first, post ? std::optional<std::string>("a=1") : std::nullopt);
+    auto original =
+        NewRequest(c.method, c.first, post ? std::optional<std::string>("a=1") : std::nullopt);
     ASSERT_THAT(original, IsOk());
     original->Set("Authorization", "Bearer secret");
     if (post) original->Set("Content-Type", "application/x-www-form-urlencoded");
