@@ -239,7 +239,9 @@ TEST_F(FilesTest, ASaveWhoseFileOrFolderCannotBeSyncedIsReportedAndTheRunGoesOn)
         strace,
         {"-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
          "inject=fsync:error=EIO:when=" + std::to_string(c.failing_sync), VELTO_BINARY},
-        dir_.path().string(), {"SSL_CERT_FILE=" + sandbox().CAFile()}, 60));
+        // LeakSanitizer cannot work under ptrace; the other runs check for leaks.
+        dir_.path().string(),
+        {"SSL_CERT_FILE=" + sandbox().CAFile(), "ASAN_OPTIONS=detect_leaks=0"}, 60));
     EXPECT_EQ(run.exit_status, 0) << run.std_err;
     EXPECT_THAT(run.std_out, HasSubstr("Got OAuth2 token: Bearer\n" + failed + c.message +
                                        "\n\n=== Recent Activities ===\n"));
