@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "errors/error.h"
+#include "platform/http/exchange_observer.h"
 #include "platform/http/request.h"
 
 namespace velto::platform::http {
@@ -85,6 +86,7 @@ struct Settings {
   std::chrono::milliseconds timeout{0};  // whole exchange; zero means none
   bool cookie_jar = false;
   RedirectPolicy check_redirect;  // empty: refuse once 10 requests have been sent
+  ExchangeObserver* observer = nullptr;  // sees every finished exchange; must outlive the client
 };
 
 class Client {
@@ -96,13 +98,17 @@ class Client {
 
   // Sends `request`, follows redirects and delivers the final response's body as `choose`
   // says (empty chooser: collected whole, Collect::kWhole). Fails only when no final response
-  // arrived.
+  // arrived. The settings' observer, if any, is shown the exchange when it is over.
   [[nodiscard]] errors::Result<Response> Do(const Request& request, const BodyChooser& choose = {});
 
   const Settings& settings() const { return settings_; }
 
  private:
   struct Handle;
+  // Do without the observer; `record`, when given, gathers what the observer is shown.
+  [[nodiscard]] errors::Result<Response> Exchange(const Request& request,
+                                                  const BodyChooser& choose,
+                                                  ExchangeRecord* record);
   Settings settings_;
   std::unique_ptr<Handle> handle_;
 };
