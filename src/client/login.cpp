@@ -7,7 +7,7 @@ namespace velto::client {
 
 errors::Status Client::Login(const std::string& email, const std::string& password,
                              std::ostream& progress) {
-  auto sso = sso::NewClient(ReduceDomain(Domain));
+  auto sso = sso::NewClient(ReduceDomain(Domain), HTTPClient->settings());
   auto outcome = sso->Login(email, password, progress);
   if (!outcome) {
     return errors::Fail(errors::MakeAuthenticationError("SSO login failed", outcome.error()));

@@ -17,9 +17,11 @@ errors::Status LimitRedirects(const platform::http::Request&,
 
 }  // namespace
 
-errors::Result<std::unique_ptr<Client>> NewClient(std::string domain) {
+errors::Result<std::unique_ptr<Client>> NewClient(std::string domain,
+                                                  const platform::http::BaseSettings& base) {
   if (domain.empty()) domain = platform::settings::kDefaultServiceDomain;
   platform::http::Settings settings;
+  static_cast<platform::http::BaseSettings&>(settings) = base;
   settings.timeout = std::chrono::seconds(30);
   settings.cookie_jar = true;
   settings.check_redirect = LimitRedirects;
@@ -28,6 +30,10 @@ errors::Result<std::unique_ptr<Client>> NewClient(std::string domain) {
   client->Domain = ReduceDomain(domain);
   client->HTTPClient = std::make_unique<platform::http::Client>(std::move(settings));
   return client;
+}
+
+errors::Result<std::unique_ptr<Client>> NewClient(std::string domain) {
+  return NewClient(std::move(domain), {});
 }
 
 }  // namespace velto::client

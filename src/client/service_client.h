@@ -1,7 +1,8 @@
 // The service client: the handle on the service's API for one run.
 //
 // A Client holds the service domain, an HTTP client of its own (an in-memory cookie jar, a
-// 30-second bound per exchange, at most 10 requests per exchange) and the signed-in state:
+// 30-second bound per exchange, at most 10 requests per exchange, over the base its maker was
+// handed, which Login hands on to the SSO client) and the signed-in state:
 // the user name, the complete Authorization value and the token of the last sign-in. It makes
 // the two API requests, and saves and restores the state in the session file. Every failure
 // is an APIError, IOError or AuthenticationError.
@@ -47,8 +48,12 @@ class Client {
                                      std::ostream& progress);
 };
 
-// A client for `domain` (empty: the default service domain; a URL: its host and port).
-// Never fails; the result type leaves room for a client that could.
+// A client for `domain` (empty: the default service domain; a URL: its host and port) whose
+// HTTP clients, and those of its sign-in, are built over `base`. Never fails; the result type
+// leaves room for a client that could.
+[[nodiscard]] errors::Result<std::unique_ptr<Client>> NewClient(
+    std::string domain, const platform::http::BaseSettings& base);
+// The same over an empty base: the product's entry point.
 [[nodiscard]] errors::Result<std::unique_ptr<Client>> NewClient(std::string domain);
 
 }  // namespace velto::client

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "oauth/token_request.h"
+#include "platform/http/default_client.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
 #include "platform/url/service_host.h"
@@ -43,9 +44,10 @@ errors::Result<std::shared_ptr<types::OAuth1Token>> ParseOAuth1Response(std::str
   return token;
 }
 
-errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::string& domain,
+errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(platform::http::Client& client,
+                                                                   const std::string& domain,
                                                                    const std::string& ticket) {
-  const auto consumer = utils::LoadOAuthConsumer();
+  const auto consumer = utils::LoadOAuthConsumer(client);
   auto api_host = url::ApiHost(domain);
   if (!api_host) return errors::Fail(api_host.error());
   auto sso_host = url::SsoHost(domain);
@@ -66,9 +68,14 @@ errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::st
       "GET", parsed->scheme + "://" + parsed->host + parsed->path,
       SignatureParams(parsed->raw_query), consumer->ConsumerKey, consumer->ConsumerSecret, "", "");
 
-  auto body = SendTokenRequest("GET", token_url, std::nullopt, header, "OAuth1 request");
+  auto body = SendTokenRequest(client, "GET", token_url, std::nullopt, header, "OAuth1 request");
   if (!body) return errors::Fail(body.error());
   return ParseOAuth1Response(std::move(*body), domain);
+}
+
+errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::string& domain,
+                                                                   const std::string& ticket) {
+  return GetOAuth1Token(platform::http::DefaultClient(), domain, ticket);
 }
 
 }  // namespace velto::oauth

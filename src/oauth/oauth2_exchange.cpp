@@ -4,6 +4,7 @@
 #include <map>
 
 #include "oauth/token_request.h"
+#include "platform/http/default_client.h"
 #include "platform/json/decode.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
@@ -29,8 +30,8 @@ TimePoint ExpiryAfter(std::int64_t seconds) {
 }  // namespace
 
 errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
-    const types::OAuth1Token& oauth1Token) {
-  const auto consumer = utils::LoadOAuthConsumer();
+    platform::http::Client& client, const types::OAuth1Token& oauth1Token) {
+  const auto consumer = utils::LoadOAuthConsumer(client);
   auto host = platform::url::ApiHost(oauth1Token.Domain);
   if (!host) return errors::Fail(host.error());
   auto exchange_url = platform::url::HttpsURL(*host, "/oauth-service/oauth/exchange/user/2.0");
@@ -42,13 +43,18 @@ errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
       "POST", *exchange_url, fields, consumer->ConsumerKey, consumer->ConsumerSecret,
       oauth1Token.OAuthToken, oauth1Token.OAuthTokenSecret);
 
-  auto body = SendTokenRequest("POST", *exchange_url, platform::url::EncodeForm(fields), header,
-                               "OAuth2 exchange");
+  auto body = SendTokenRequest(client, "POST", *exchange_url, platform::url::EncodeForm(fields),
+                               header, "OAuth2 exchange");
   if (!body) return errors::Fail(body.error());
   auto token = platform::json::DecodeWhole<types::OAuth2Token>(*body);
   if (!token) return errors::Fail(errors::Wrap("failed to decode OAuth2 token: %w", token.error()));
   if (token->ExpiresIn > 0) token->ExpiresAt = ExpiryAfter(token->ExpiresIn);
   return std::make_shared<types::OAuth2Token>(std::move(*token));
+}
+
+errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
+    const types::OAuth1Token& oauth1Token) {
+  return ExchangeToken(platform::http::DefaultClient(), oauth1Token);
 }
 
 }  // namespace velto::oauth

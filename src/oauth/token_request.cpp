@@ -1,6 +1,5 @@
 #include "oauth/token_request.h"
 
-#include "platform/http/default_client.h"
 #include "platform/settings.h"
 #include "platform/url/form.h"
 
@@ -8,8 +7,8 @@ namespace velto::oauth {
 
 namespace http = platform::http;
 
-errors::Result<std::string> SendTokenRequest(std::string method, std::string url,
-                                             std::optional<std::string> form,
+errors::Result<std::string> SendTokenRequest(http::Client& client, std::string method,
+                                             std::string url, std::optional<std::string> form,
                                              const std::string& authorization,
                                              std::string_view what) {
   const bool has_form = form.has_value();
@@ -19,7 +18,7 @@ errors::Result<std::string> SendTokenRequest(std::string method, std::string url
   request->Set("User-Agent", std::string(platform::settings::kAppUserAgent));
   if (has_form) request->Set("Content-Type", std::string(platform::url::kFormContentType));
 
-  auto response = http::DefaultClient().Do(*request, http::WholeOn200());
+  auto response = client.Do(*request, http::WholeOn200());
   if (!response) return errors::Fail(response.error());
   if (response->body_error) return errors::Fail(response->body_error);
   if (response->status != 200) {

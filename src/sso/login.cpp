@@ -4,6 +4,7 @@
 
 #include "oauth/oauth1_request.h"
 #include "oauth/oauth2_exchange.h"
+#include "platform/http/default_client.h"
 #include "platform/settings.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
@@ -65,14 +66,14 @@ struct Addresses {
 
 }  // namespace
 
-std::unique_ptr<Client> NewClient(const std::string& domain) {
-  http::Settings settings;
-  settings.timeout = std::chrono::seconds(30);
+std::unique_ptr<Client> NewClient(const std::string& domain, const http::BaseSettings& base) {
   auto client = std::make_unique<Client>();
   client->Domain = domain;
-  client->HTTPClient = std::make_unique<http::Client>(std::move(settings));
+  client->HTTPClient = std::make_unique<http::Client>(http::DefaultClientSettings(base));
   return client;
 }
+
+std::unique_ptr<Client> NewClient(const std::string& domain) { return NewClient(domain, {}); }
 
 errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::string& password,
                                            std::ostream& progress) {
@@ -128,10 +129,12 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
   if (ticket.empty()) return Fail(errors::New("failed to find OAuth ticket"));
   Say(progress, "Found ticket: " + Prefix(ticket));
 
-  auto oauth1 = oauth::GetOAuth1Token(Domain, ticket);
+  // The token requests' own client (not HTTPClient), over the same base.
+  http::Client tokens(http::DefaultClientSettings(HTTPClient->settings()));
+  auto oauth1 = oauth::GetOAuth1Token(tokens, Domain, ticket);
   if (!oauth1) return Fail(errors::Wrap("failed to get OAuth1 token: %w", oauth1.error()));
   Say(progress, "Got OAuth1 token");
-  auto oauth2 = oauth::ExchangeToken(**oauth1);
+  auto oauth2 = oauth::ExchangeToken(tokens, **oauth1);
   if (!oauth2) return Fail(errors::Wrap("failed to exchange for OAuth2 token: %w", oauth2.error()));
   Say(progress, "Got OAuth2 token: " + (*oauth2)->TokenType);
   return LoginOutcome{std::move(*oauth2), std::nullopt};

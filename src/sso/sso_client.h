@@ -3,8 +3,9 @@
 //
 // One Client serves one sign-in. Its HTTP client has a 30-second bound per request, no cookie
 // jar (nothing travels from one page to the next but the headers below) and the default
-// redirect rules. Progress lines go to the stream the caller gives, each flushed as it is
-// written; the access token is never printed.
+// redirect rules; the token requests go through a client of the default settings over the
+// same base (platform/http/default_client.h). Progress lines go to the stream the caller gives,
+// each flushed as it is written; the access token is never printed.
 #pragma once
 
 #include <memory>
@@ -43,6 +44,10 @@ class Client {
                                                    std::ostream& progress);
 };
 
+// A client for `domain` whose HTTP clients are built over `base`.
+std::unique_ptr<Client> NewClient(const std::string& domain,
+                                  const platform::http::BaseSettings& base);
+// The same over an empty base.
 std::unique_ptr<Client> NewClient(const std::string& domain);
 
 }  // namespace velto::sso

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/http/request.h"
 #include "platform/url/form.h"
 #include "platform/url/url.h"
 #include "trace/body_text.h"

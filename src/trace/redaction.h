@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hidden.h"
+
 namespace velto::trace {
 
-inline constexpr std::string_view kHidden = "<hidden>";
+inline constexpr std::string_view kHidden = platform::kHidden;
 
 // The forms `value` takes in a text: as it is, form-encoded (a space as "+") and
 // percent-encoded (a space as "%20"), each with upper- and lower-case escapes, HTML-escaped and

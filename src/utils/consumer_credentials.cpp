@@ -23,7 +23,8 @@ std::string Setting(const char* name, const char* fallback) {
 
 namespace detail {
 
-types::OAuthConsumer FetchOAuthConsumer(const std::string& url, types::OAuthConsumer fallback) {
+types::OAuthConsumer FetchOAuthConsumer(platform::http::Client& client, const std::string& url,
+                                        types::OAuthConsumer fallback) {
   namespace http = platform::http;
   auto parsed = platform::url::Parse(url);
   if (url.empty() || !parsed || parsed->scheme != "https") return fallback;
@@ -32,7 +33,7 @@ types::OAuthConsumer FetchOAuthConsumer(const std::string& url, types::OAuthCons
 
   platform::json::FirstValueDecoder<types::OAuthConsumer> decoder;
   bool streamed = false;
-  auto response = http::DefaultClient().Do(*request, [&](const http::Response& head) {
+  auto response = client.Do(*request, [&](const http::Response& head) {
     if (head.status != 200) return http::Sink([](std::string_view) { return false; });  // unread
     streamed = true;
     return http::DrainAfter([&decoder](std::string_view chunk) { return decoder.Write(chunk); });
@@ -42,17 +43,25 @@ types::OAuthConsumer FetchOAuthConsumer(const std::string& url, types::OAuthCons
   return consumer ? std::move(*consumer) : fallback;
 }
 
+types::OAuthConsumer FetchOAuthConsumer(const std::string& url, types::OAuthConsumer fallback) {
+  return FetchOAuthConsumer(platform::http::DefaultClient(), url, std::move(fallback));
+}
+
 }  // namespace detail
 
 std::shared_ptr<const types::OAuthConsumer> LoadOAuthConsumer() {
+  return LoadOAuthConsumer(platform::http::DefaultClient());
+}
+
+std::shared_ptr<const types::OAuthConsumer> LoadOAuthConsumer(platform::http::Client& client) {
   static std::once_flag once;
   static std::shared_ptr<const types::OAuthConsumer> cache;
-  std::call_once(once, [] {
+  std::call_once(once, [&client] {
     types::OAuthConsumer fallback;
     fallback.ConsumerKey = Setting("GARMIN_OAUTH_CONSUMER_KEY", kFallbackKey);
     fallback.ConsumerSecret = Setting("GARMIN_OAUTH_CONSUMER_SECRET", kFallbackSecret);
-    cache = std::make_shared<const types::OAuthConsumer>(
-        detail::FetchOAuthConsumer(Setting("GARMIN_OAUTH_CONSUMER_URL", ""), std::move(fallback)));
+    cache = std::make_shared<const types::OAuthConsumer>(detail::FetchOAuthConsumer(
+        client, Setting("GARMIN_OAUTH_CONSUMER_URL", ""), std::move(fallback)));
   });
   return cache;
 }

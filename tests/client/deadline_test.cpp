@@ -11,7 +11,7 @@
 #include <string>
 
 #include "client/service_client.h"
-#include "platform/http/deadline_cap.h"
+#include "platform/http/default_client.h"
 #include "sandbox/sandbox.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/signin_fixture.h"
@@ -37,11 +37,18 @@ std::string Normalised(const std::string& text) {
   return std::regex_replace(text, millis, "after N milliseconds");
 }
 
+// The base that caps the deadline of every exchange of every client built over it.
+platform::http::BaseSettings Capped() {
+  platform::http::BaseSettings base;
+  base.deadline_cap = kCap;
+  return base;
+}
+
 class DeadlineTest : public test_support::SignInTest {
  protected:
-  // Signs a fresh client in; the error text, or empty on success.
+  // Signs a fresh client with capped deadlines in; the error text, or empty on success.
   std::string SignIn() {
-    auto client = std::move(*NewClient(sandbox().Domain()));
+    auto client = std::move(*NewClient(sandbox().Domain(), Capped()));
     auto status = SignInCapturing(*client);
     return status ? std::string() : status.error()->Error();
   }
@@ -51,7 +58,6 @@ class DeadlineTest : public test_support::SignInTest {
 };
 
 TEST_F(DeadlineTest, AStepThatIsNeverAnsweredFailsTheSignInAtTheCappedDeadline) {
-  const platform::http::ScopedDeadlineCap cap(kCap);
   const std::string timed_out = "Operation timed out after N milliseconds with 0 bytes received";
   const struct {
     const char* label;
@@ -90,7 +96,6 @@ TEST_F(DeadlineTest, AnUnansweredPostOfTheCredentialsFailsTheSignIn) {
   sandbox().Script("sso", "/sso/signin",
                    Reply{.body = R"(<input name="_csrf" value="csrf-token-1">)"}, 1);
   sandbox().Script("sso", "/sso/signin", Reply{.fault = Fault::kNoAnswer}, 1);
-  const platform::http::ScopedDeadlineCap cap(kCap);
   const auto start = Clock::now();
   EXPECT_EQ(Normalised(SignIn()),
             "authentication error: SSO login failed: failed to submit login: POST \"" +
@@ -100,10 +105,9 @@ TEST_F(DeadlineTest, AnUnansweredPostOfTheCredentialsFailsTheSignIn) {
 }
 
 TEST_F(DeadlineTest, AServerThatAcceptsAndNeverHandshakesFailsTheActivityRequest) {
-  auto client = std::move(*NewClient(sandbox().Domain()));
+  auto client = std::move(*NewClient(sandbox().Domain(), Capped()));
   client->AuthToken = sandbox().AcceptToken("held-token");
   sandbox().HoldNewConnections(true);
-  const platform::http::ScopedDeadlineCap cap(kCap);
   const auto start = Clock::now();
   auto activities = client->GetActivities(5);
   EXPECT_LT(Clock::now() - start, kPromptly);
@@ -118,9 +122,9 @@ TEST_F(DeadlineTest, AServerThatAcceptsAndNeverHandshakesFailsTheActivityRequest
 TEST_F(DeadlineTest, AnUnansweredConsumerDocumentGivesTheFallbackAtTheDeadline) {
   sandbox().Script("", "/oauth_consumer.json", Reply{.fault = Fault::kNoAnswer});
   const types::OAuthConsumer fallback{"fallback-key", "fallback-secret"};
-  const platform::http::ScopedDeadlineCap cap(kCap);
+  platform::http::Client capped(platform::http::DefaultClientSettings(Capped()));
   const auto start = Clock::now();
-  EXPECT_EQ(utils::detail::FetchOAuthConsumer(sandbox().ConsumerURL(), fallback), fallback);
+  EXPECT_EQ(utils::detail::FetchOAuthConsumer(capped, sandbox().ConsumerURL(), fallback), fallback);
   EXPECT_LT(Clock::now() - start, kPromptly);
   EXPECT_EQ(sandbox().RequestsTo("", "/oauth_consumer.json").size(), 1u);
 }
@@ -133,7 +137,6 @@ TEST_F(DeadlineTest, ASignInWhoseConsumerDocumentIsNeverAnsweredUsesTheFallback)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto run = [this] {
     sandbox().Script("", "/oauth_consumer.json", Reply{.fault = Fault::kNoAnswer});
-    const platform::http::ScopedDeadlineCap cap(kCap);
     const auto start = Clock::now();
     const std::string error = SignIn();
     const bool prompt = Clock::now() - start < kPromptly;

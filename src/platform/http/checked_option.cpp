@@ -1,14 +1,13 @@
 #include "platform/http/checked_option.h"
 
-#include "platform/http/refused_option.h"
-
 namespace velto::platform::http {
 namespace {
 
 template <class T>
-errors::Status Set(CURL* easy, CURLoption option, const char* name, T value) {
+errors::Status Set(CURL* easy, const BaseSettings& base, CURLoption option, const char* name,
+                   T value) {
   const CURLcode rc =
-      IsRefused(option) ? CURLE_UNKNOWN_OPTION : curl_easy_setopt(easy, option, value);
+      base.refused_option == option ? CURLE_UNKNOWN_OPTION : curl_easy_setopt(easy, option, value);
   if (rc == CURLE_OK) return {};
   return errors::Fail(
       errors::New(std::string("libcurl refused ") + name + ": " + curl_easy_strerror(rc)));
@@ -16,15 +15,17 @@ errors::Status Set(CURL* easy, CURLoption option, const char* name, T value) {
 
 }  // namespace
 
-errors::Status SetChecked(CURL* easy, CURLoption option, const char* name, long value) {
-  return Set(easy, option, name, value);
+errors::Status SetChecked(CURL* easy, const BaseSettings& base, CURLoption option, const char* name,
+                          long value) {
+  return Set(easy, base, option, name, value);
 }
 
-errors::Status SetChecked(CURL* easy, CURLoption option, const char* name, const char* value) {
-  return Set(easy, option, name, value);
+errors::Status SetChecked(CURL* easy, const BaseSettings& base, CURLoption option, const char* name,
+                          const char* value) {
+  return Set(easy, base, option, name, value);
 }
 
-errors::Status SetGuards(CURL* easy) {
+errors::Status SetGuards(CURL* easy, const BaseSettings& base) {
   struct Guard {
     CURLoption option;
     const char* name;
@@ -42,8 +43,9 @@ errors::Status SetGuards(CURL* easy) {
       {CURLOPT_SUPPRESS_CONNECT_HEADERS, "CURLOPT_SUPPRESS_CONNECT_HEADERS", 1L, nullptr},
   };
   for (const Guard& guard : kGuards) {
-    auto set = guard.text != nullptr ? SetChecked(easy, guard.option, guard.name, guard.text)
-                                     : SetChecked(easy, guard.option, guard.name, guard.number);
+    auto set = guard.text != nullptr
+                   ? SetChecked(easy, base, guard.option, guard.name, guard.text)
+                   : SetChecked(easy, base, guard.option, guard.name, guard.number);
     if (!set) return set;
   }
   return {};

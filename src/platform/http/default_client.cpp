@@ -2,13 +2,16 @@
 
 namespace velto::platform::http {
 
+Settings DefaultClientSettings(const BaseSettings& base) {
+  Settings settings;
+  static_cast<BaseSettings&>(settings) = base;
+  settings.timeout = std::chrono::seconds(30);
+  return settings;
+}
+
 Client& DefaultClient() {
   // Never destroyed: it may be used until the process ends.
-  static Client* const client = [] {
-    Settings settings;
-    settings.timeout = std::chrono::seconds(30);
-    return new Client(std::move(settings));
-  }();
+  static Client* const client = new Client(DefaultClientSettings({}));
   return *client;
 }
 

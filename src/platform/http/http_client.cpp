@@ -2,21 +2,32 @@
 
 #include <curl/curl.h>
 
-#include "platform/http/deadline_cap.h"
+#include <algorithm>
+
 #include "platform/http/pool.h"
 #include "platform/http/redirect.h"
 #include "platform/http/transfer.h"
 #include "platform/url/url.h"
 
 namespace velto::platform::http {
+namespace {
+
+// The deadline an exchange gets: `timeout` (zero: none) under the base's cap, if one is set.
+std::chrono::milliseconds EffectiveTimeout(const Settings& settings) {
+  if (!settings.deadline_cap) return settings.timeout;
+  const std::chrono::milliseconds cap = *settings.deadline_cap;
+  return settings.timeout.count() > 0 ? std::min(settings.timeout, cap) : cap;
+}
+
+}  // namespace
 
 // The client's own easy handle: it keeps the cookie jar between exchanges. It is prepared
 // once and never reset (resetting and enabling the cookie engine anew leaks in libcurl 7.88).
 // A guard libcurl refused while preparing it fails every exchange.
 struct Client::Handle {
-  explicit Handle(bool cookie_jar) : easy(curl_easy_init()) {
+  explicit Handle(const Settings& settings) : easy(curl_easy_init()) {
     if (easy == nullptr) return;
-    if (auto prepared = PrepareHandle(easy, cookie_jar); !prepared) refusal = prepared.error();
+    if (auto prepared = PrepareHandle(easy, settings); !prepared) refusal = prepared.error();
   }
   ~Handle() { curl_easy_cleanup(easy); }
   Handle(const Handle&) = delete;
@@ -27,7 +38,7 @@ struct Client::Handle {
 
 Client::Client(Settings settings) : settings_(std::move(settings)) {
   SharedPool();  // libcurl's global set-up comes before the first handle
-  handle_ = std::make_unique<Handle>(settings_.cookie_jar);
+  handle_ = std::make_unique<Handle>(settings_);
 }
 
 Client::~Client() = default;
@@ -54,7 +65,7 @@ errors::Result<Response> Client::Exchange(const Request& request, const BodyChoo
     return errors::Fail(errors::New(Describe(request) + ": " + handle_->refusal->Error()));
   }
   Deadline deadline;
-  if (const auto timeout = EffectiveTimeout(settings_.timeout); timeout.count() > 0) {
+  if (const auto timeout = EffectiveTimeout(settings_); timeout.count() > 0) {
     deadline = std::chrono::steady_clock::now() + timeout;
   }
   const RedirectPolicy& policy =
@@ -64,7 +75,7 @@ errors::Result<Response> Client::Exchange(const Request& request, const BodyChoo
   Request current = request;
   bool keep_authorization = true;
   for (;;) {
-    auto hop = Transfer(handle_->easy, current, deadline, choose, record);
+    auto hop = Transfer(handle_->easy, settings_, current, deadline, choose, record);
     if (!hop) return errors::Fail(hop.error());
     if (!hop->redirect) return std::move(hop->response);
 

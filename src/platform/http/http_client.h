@@ -7,7 +7,8 @@
 //   if (response && response->status == 200) Use(response->body);
 //
 // A Client is its settings: a deadline per exchange (connecting, every redirect and the whole
-// body), an optional in-memory cookie jar of its own, and a redirect policy. Every Client
+// body), an optional in-memory cookie jar of its own, a redirect policy, and the base every
+// client of a run is handed alike (base_settings.h). Every Client
 // shares one process-wide connection pool (connections, TLS sessions, DNS), so a run opens one
 // connection per host. TLS verification is always on; SSL_CERT_FILE and SSL_CERT_DIR, when
 // set, replace libcurl's default bundle file and folder (trust.h). Proxy variables are
@@ -35,7 +36,7 @@
 #include <vector>
 
 #include "errors/error.h"
-#include "platform/http/exchange_observer.h"
+#include "platform/http/base_settings.h"
 #include "platform/http/request.h"
 
 namespace velto::platform::http {
@@ -82,11 +83,11 @@ struct BodyPlan {
 // Called once the final response's status and headers are known: where its body goes.
 using BodyChooser = std::function<BodyPlan(const Response& head)>;
 
-struct Settings {
+// A Client's own settings over the base it was handed (a Settings passes for its base).
+struct Settings : BaseSettings {
   std::chrono::milliseconds timeout{0};  // whole exchange; zero means none
   bool cookie_jar = false;
   RedirectPolicy check_redirect;  // empty: refuse once 10 requests have been sent
-  ExchangeObserver* observer = nullptr;  // sees every finished exchange; must outlive the client
 };
 
 class Client {

@@ -171,13 +171,13 @@ void SetMethod(CURL* easy, const Request& request) {
 
 }  // namespace
 
-errors::Status PrepareHandle(CURL* easy, bool cookie_jar) {
+errors::Status PrepareHandle(CURL* easy, const Settings& settings) {
   curl_easy_setopt(easy, CURLOPT_SHARE, SharedPool());
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-  if (cookie_jar) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // in memory only
-  return SetGuards(easy);
+  if (settings.cookie_jar) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // in memory only
+  return SetGuards(easy, settings);
 }
 
 std::string Describe(const Request& request) {
@@ -186,8 +186,9 @@ std::string Describe(const Request& request) {
   return request.method + " \"" + where + "\"";
 }
 
-errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline& deadline,
-                             const BodyChooser& choose, ExchangeRecord* record) {
+errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request& request,
+                             const Deadline& deadline, const BodyChooser& choose,
+                             ExchangeRecord* record) {
   long timeout_ms = 0;
   if (deadline) {
     const auto left =
@@ -204,7 +205,7 @@ errors::Result<Hop> Transfer(CURL* easy, const Request& request, const Deadline&
     return errors::Fail(errors::New(Describe(request) + ": request too large (" +
                                     std::to_string(size) + " bytes)"));
   }
-  if (auto trusted = SetTrust(easy); !trusted) {
+  if (auto trusted = SetTrust(easy, base); !trusted) {
     return errors::Fail(errors::New(Describe(request) + ": " + trusted.error()->Error()));
   }
 

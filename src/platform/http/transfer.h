@@ -24,16 +24,18 @@ struct Hop {
 // Sets what stays the same for every exchange of a handle: the shared pool, the callbacks,
 // the security guards (checked_option.h) and, for a jar, the in-memory cookie engine. Returns
 // the refusal of a guard; a handle with one must not be used.
-[[nodiscard]] errors::Status PrepareHandle(CURL* easy, bool cookie_jar);
+[[nodiscard]] errors::Status PrepareHandle(CURL* easy, const Settings& settings);
 
-// Sends `request` on a prepared `easy`, trusting what SSL_CERT_FILE and SSL_CERT_DIR say now
-// (trust.h). For a final response the body goes where `choose` says. Fails when no response
-// arrived, and before any connection when the request's head is over kMaxRequestHead or the
-// trusted certificates cannot be set; a body that breaks off later is reported in body_error.
-// A failure's text never shows a proxy's credentials. With a `record`, the request is added
-// to its hops as sent and the final body kept in it (exchange_capture.h).
-[[nodiscard]] errors::Result<Hop> Transfer(CURL* easy, const Request& request,
-                                           const Deadline& deadline, const BodyChooser& choose,
+// Sends `request` on a prepared `easy`, as the `base` of its client says, trusting what
+// SSL_CERT_FILE and SSL_CERT_DIR say now (trust.h). For a final response the body goes where
+// `choose` says. Fails when no response arrived, and before any connection when the request's head
+// is over kMaxRequestHead or the trusted certificates cannot be set; a body that breaks off later
+// is reported in body_error. A failure's text never shows a proxy's credentials. With a
+// `record`, the request is added to its hops as sent and the final body kept in it
+// (exchange_capture.h).
+[[nodiscard]] errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base,
+                                           const Request& request, const Deadline& deadline,
+                                           const BodyChooser& choose,
                                            ExchangeRecord* record = nullptr);
 
 // "GET "https://host/path"": the request as named in transport errors (no query: it may hold

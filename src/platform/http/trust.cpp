@@ -94,13 +94,13 @@ errors::Result<TrustPaths> ChooseTrust(const TrustPaths& defaults, const char* c
   return chosen;
 }
 
-errors::Status SetTrust(CURL* easy) {
+errors::Status SetTrust(CURL* easy, const BaseSettings& base) {
   auto chosen =
       ChooseTrust(Defaults(easy), std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR"));
   if (!chosen) return errors::Fail(chosen.error());
-  auto file = SetChecked(easy, CURLOPT_CAINFO, "CURLOPT_CAINFO", OrNull(chosen->file));
+  auto file = SetChecked(easy, base, CURLOPT_CAINFO, "CURLOPT_CAINFO", OrNull(chosen->file));
   if (!file) return file;
-  return SetChecked(easy, CURLOPT_CAPATH, "CURLOPT_CAPATH", OrNull(chosen->dir));
+  return SetChecked(easy, base, CURLOPT_CAPATH, "CURLOPT_CAPATH", OrNull(chosen->dir));
 }
 
 }  // namespace velto::platform::http

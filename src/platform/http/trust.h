@@ -12,6 +12,7 @@
 #include <string>
 
 #include "errors/error.h"
+#include "platform/http/base_settings.h"
 
 namespace velto::platform::http {
 
@@ -26,7 +27,7 @@ struct TrustPaths {
                                                      const char* cert_file, const char* cert_dir);
 
 // Sets the choice for SSL_CERT_FILE and SSL_CERT_DIR as they are now on `easy`, whose
-// libcurl defaults are read the first time.
-[[nodiscard]] errors::Status SetTrust(CURL* easy);
+// libcurl defaults are read the first time; the options are checked as `base` says.
+[[nodiscard]] errors::Status SetTrust(CURL* easy, const BaseSettings& base);
 
 }  // namespace velto::platform::http

@@ -150,7 +150,7 @@ Shape ShapeOf(std::string_view text, const StringSeen& seen) {
   try {
     used = parser.write_some(false, text.data(), text.size(), ec);
   } catch (const std::exception&) {
-    return Shape{.ok = false, .offset = 0};
+    return Shape{};
   }
   Shape shape;
   if (!parser.done()) {

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/http/refused_option.h"
 #include "sandbox/sandbox.h"
 #include "tests/support/connect_proxy.h"
 #include "tests/support/sandbox_fixture.h"
@@ -261,8 +260,9 @@ TEST_F(HttpClientTest, ASecuritySettingLibcurlRefusesEndsTheExchangeBeforeAnythi
   const Request request = Get("connectapi", "/guarded");
   for (const auto& guard : guards) {
     SCOPED_TRACE(guard.name);
-    const ScopedRefusedOption refused(guard.option);
-    Client client;
+    Settings refusing;
+    refusing.refused_option = guard.option;
+    Client client(refusing);
     auto response = client.Do(request);
     EXPECT_THAT(response, ErrorTextIs("GET \"" + sandbox().URL("connectapi", "/guarded") +
                                       "\": libcurl refused " + guard.name +
