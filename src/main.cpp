@@ -1,6 +1,8 @@
 // velto: one run. Loads .env, reuses the saved session or signs in, then prints the five most
 // recent activities. A failure that ends the run is one line on standard error, exit status 1;
-// so is a listing that did not reach standard output.
+// so is a listing that did not reach standard output. With VELTO_TRACE set, every exchange is
+// also written to a trace, whose last line says how the run ended.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/fixed_point.h"
 #include "platform/log.h"
 #include "platform/output.h"
+#include "trace/trace_writer.h"
 #include "types/activity.h"
 
 namespace {
@@ -42,14 +45,37 @@ void displayActivities(const std::vector<velto::types::Activity>& activities) {
   Print(out);
 }
 
+// How the run ends once the trace is open: its last line, then the fatal line or the exit.
+class RunEnd {
+ public:
+  explicit RunEnd(velto::trace::Writer* trace) : trace_(trace) {}
+  [[noreturn]] void Fail(const std::string& message) const {
+    if (trace_ != nullptr) trace_->Close("exit 1: " + message);
+    Fatal(message);
+  }
+  void Succeed() const {
+    if (trace_ != nullptr) trace_->Close("exit 0");
+  }
+
+ private:
+  velto::trace::Writer* trace_;
+};
+
 }  // namespace
 
 int main() {
+  const auto start = std::chrono::steady_clock::now();
   auto credentials = velto::credentials::LoadEnvCredentials();
   if (!credentials) Fatal("Failed to load credentials: " + credentials.error()->Error());
+  auto trace =
+      velto::trace::OpenFromEnvironment(start, {credentials->email, credentials->password});
+  if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
+  const RunEnd end(trace->get());
+  velto::platform::http::BaseSettings base;
+  base.observer = trace->get();
 
-  auto garminClient = velto::client::NewClient(credentials->domain);
-  if (!garminClient) Fatal("Failed to create client: " + garminClient.error()->Error());
+  auto garminClient = velto::client::NewClient(credentials->domain, base);
+  if (!garminClient) end.Fail("Failed to create client: " + garminClient.error()->Error());
   auto& client = **garminClient;
 
   const std::string sessionFile = "garmin_session.json";
@@ -60,7 +86,7 @@ int main() {
     if (auto login = client.Login(credentials->email, credentials->password,
                                   velto::platform::output::Stream());
         !login) {
-      Fatal("Login failed: " + login.error()->Error());
+      end.Fail("Login failed: " + login.error()->Error());
     }
     if (auto saved = client.SaveSession(sessionFile); !saved) {
       Print("Failed to save session: " + saved.error()->Error() + "\n");
@@ -68,8 +94,11 @@ int main() {
   }
 
   auto activities = client.GetActivities(5);
-  if (!activities) Fatal("Failed to get activities: " + activities.error()->Error());
+  if (!activities) end.Fail("Failed to get activities: " + activities.error()->Error());
   displayActivities(*activities);
-  if (auto written = velto::platform::output::Finish(); !written) Fatal(written.error()->Error());
+  if (auto written = velto::platform::output::Finish(); !written) {
+    end.Fail(written.error()->Error());
+  }
+  end.Succeed();
   return 0;
 }

@@ -141,7 +141,8 @@ std::string RequestLine(std::string_view line, const Secrets& secrets) {
   return "> " + std::string(line.substr(0, method_end)) + " " + RedactURL(target, secrets) + "\n";
 }
 
-std::string HeadText(const http::WireHead& head, const Secrets& secrets) {
+// A head sent and the lines received for it; `body`, the request's body line, between them.
+std::string HeadText(const http::WireHead& head, const std::string& body, const Secrets& secrets) {
   std::string out;
   const auto sent = HeadLines(head.sent);
   for (std::size_t i = 0; i < sent.size(); ++i) {
@@ -152,6 +153,7 @@ std::string HeadText(const http::WireHead& head, const Secrets& secrets) {
              "\n";
     }
   }
+  out += body;
   for (const std::string& received : head.received) {
     const std::string_view line = Trim(received);
     if (line.empty()) continue;
@@ -208,10 +210,13 @@ std::string RecordText(int number, std::chrono::steady_clock::time_point run_sta
                     " " + Millis(exchange.duration) + "\n";
   for (const auto& hop : exchange.hops) {
     out += ConnectionLine(hop);
-    for (const auto& head : hop.heads) out += HeadText(head, secrets);
-    if (hop.body) {
-      out += "> body: " +
+    std::string body;
+    if (hop.body && !hop.body->empty()) {
+      body = "> body: " +
              (SentAsForm(hop) ? RedactPairs(*hop.body, secrets) : secrets.Scrub(*hop.body)) + "\n";
+    }
+    for (std::size_t i = 0; i < hop.heads.size(); ++i) {
+      out += HeadText(hop.heads[i], i + 1 == hop.heads.size() ? body : std::string(), secrets);
     }
   }
   if (!exchange.hops.empty()) {
