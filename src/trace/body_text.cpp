@@ -11,8 +11,8 @@ namespace {
 
 // The JSON keys whose values are credentials.
 bool IsSecretKey(std::string_view key) {
-  return key == "access_token" || key == "refresh_token" || key == "jti" ||
-         key == "consumer_key" || key == "consumer_secret";
+  return key == "access_token" || key == "refresh_token" || key == "jti" || key == "consumer_key" ||
+         key == "consumer_secret";
 }
 
 std::string Sized(std::size_t size, std::string_view content_type) {

@@ -93,7 +93,8 @@ void LearnFromAuthorization(std::string_view value, Secrets& secrets) {
   std::size_t at = 0;
   while (at < rest.size()) {
     const std::size_t end = rest.find(',', at);
-    const std::string_view pair = Trim(rest.substr(at, end == std::string_view::npos ? end : end - at));
+    const std::string_view pair =
+        Trim(rest.substr(at, end == std::string_view::npos ? end : end - at));
     at = end == std::string_view::npos ? rest.size() : end + 1;
     const std::size_t equals = pair.find('=');
     if (equals == std::string_view::npos) continue;
@@ -149,8 +150,8 @@ std::string HeadText(const http::WireHead& head, const std::string& body, const 
     if (i == 0) {
       out += RequestLine(sent[i], secrets);
     } else if (auto line = HeaderLine(sent[i])) {
-      out += "> " + std::string(line->name) + ": " + RedactHeader(line->name, line->value, secrets) +
-             "\n";
+      out += "> " + std::string(line->name) + ": " +
+             RedactHeader(line->name, line->value, secrets) + "\n";
     }
   }
   out += body;
@@ -206,8 +207,8 @@ void LearnFromRecord(const http::ExchangeRecord& exchange, Secrets& secrets) {
 
 std::string RecordText(int number, std::chrono::steady_clock::time_point run_start,
                        const http::ExchangeRecord& exchange, const Secrets& secrets) {
-  std::string out = "#" + std::to_string(number) + " +" + Millis(exchange.start - run_start) +
-                    " " + Millis(exchange.duration) + "\n";
+  std::string out = "#" + std::to_string(number) + " +" + Millis(exchange.start - run_start) + " " +
+                    Millis(exchange.duration) + "\n";
   for (const auto& hop : exchange.hops) {
     out += ConnectionLine(hop);
     std::string body;

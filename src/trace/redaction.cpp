@@ -136,9 +136,9 @@ std::string Secrets::Scrub(std::string_view text) const {
 
 bool IsSecretField(std::string_view name) {
   static constexpr std::array<std::string_view, 14> kFields = {
-      "username",        "password",           "_csrf",          "ticket",
-      "oauth_token",     "oauth_token_secret", "mfa_token",      "oauth_signature",
-      "oauth_verifier",  "access_token",       "refresh_token",  "consumer_key",
+      "username",        "password",           "_csrf",         "ticket",
+      "oauth_token",     "oauth_token_secret", "mfa_token",     "oauth_signature",
+      "oauth_verifier",  "access_token",       "refresh_token", "consumer_key",
       "consumer_secret", "oauth_consumer_key"};
   return std::any_of(kFields.begin(), kFields.end(),
                      [name](std::string_view field) { return SameName(field, name); });
@@ -175,7 +175,8 @@ std::string RedactURL(std::string_view url, const Secrets& secrets) {
     } else {
       out += secrets.Scrub(authority);
     }
-    rest = authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
+    rest =
+        authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
   }
   const std::size_t fragment = rest.find('#');
   const std::string_view before_fragment = rest.substr(0, fragment);

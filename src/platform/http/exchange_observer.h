@@ -18,20 +18,20 @@ namespace velto::platform::http {
 // One head sent and the lines received for it: a request and its response, or a CONNECT to a
 // proxy and the proxy's answer.
 struct WireHead {
-  std::string sent;                   // as libcurl sent it, CR LF line ends included
-  std::vector<std::string> received;  // the response's lines as received, status line first
+  std::string sent{};                   // as libcurl sent it, CR LF line ends included
+  std::vector<std::string> received{};  // the response's lines as received, status line first
 };
 
 // One request of an exchange.
 struct HopRecord {
-  std::string url;              // the request's address
-  bool new_connection = false;  // libcurl opened a connection for it
-  std::string http_version;     // "HTTP/1.1", "HTTP/2"; empty when no response came
-  std::string address;          // "ip:port" connected to (the proxy's, when proxied)
-  std::string tls_version;      // of the server's TLS session, "TLSv1.3"; empty when none
-  std::string proxy;            // the proxy as configured, user-info included; empty: none
-  std::vector<WireHead> heads;  // a CONNECT's first, when one was made
-  std::optional<std::string> body;  // the request's body
+  std::string url{};                  // the request's address
+  bool new_connection = false;        // libcurl opened a connection for it
+  std::string http_version{};         // "HTTP/1.1", "HTTP/2"; empty when no response came
+  std::string address{};              // "ip:port" connected to (the proxy's, when proxied)
+  std::string tls_version{};          // of the server's TLS session, "TLSv1.3"; empty when none
+  std::string proxy{};                // the proxy as configured, user-info included; empty: none
+  std::vector<WireHead> heads{};      // a CONNECT's first, when one was made
+  std::optional<std::string> body{};  // the request's body
   long status = 0;
 };
 
@@ -39,9 +39,9 @@ struct ExchangeRecord {
   std::chrono::steady_clock::time_point start;
   std::chrono::steady_clock::duration duration{};
   std::vector<HopRecord> hops;
-  std::string body;               // what was read of the final response's body, up to kept_limit
-  std::size_t body_size = 0;      // how much of it was read
-  std::string error;              // why the exchange failed, or its body broke off
+  std::string body;           // what was read of the final response's body, up to kept_limit
+  std::size_t body_size = 0;  // how much of it was read
+  std::string error;          // why the exchange failed, or its body broke off
   static constexpr std::size_t kept_limit = std::size_t{16} << 20;
 };
 

@@ -107,8 +107,7 @@ class Client {
  private:
   struct Handle;
   // Do without the observer; `record`, when given, gathers what the observer is shown.
-  [[nodiscard]] errors::Result<Response> Exchange(const Request& request,
-                                                  const BodyChooser& choose,
+  [[nodiscard]] errors::Result<Response> Exchange(const Request& request, const BodyChooser& choose,
                                                   ExchangeRecord* record);
   Settings settings_;
   std::unique_ptr<Handle> handle_;

@@ -29,8 +29,8 @@ struct State {
   Sink sink;
   bool stopped_by_sink = false;
   Collect collect = Collect::kWhole;
-  bool prefix_full = false;  // the kept prefix is complete and the rest is left unread
-  bool too_large = false;    // a whole body past its bound
+  bool prefix_full = false;          // the kept prefix is complete and the rest is left unread
+  bool too_large = false;            // a whole body past its bound
   ExchangeRecord* record = nullptr;  // set only for a client with an observer
 };
 

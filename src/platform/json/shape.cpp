@@ -73,14 +73,14 @@ class ShapeHandler {
   }
   bool on_string(JsonView s, std::size_t total, error_code&) {
     const bool member = after_key_;
+    const std::string key = std::move(key_);
     Value();
     text_ += "string(" + std::to_string(total) + ")";
     if (member && seen_ != nullptr && *seen_) {
       string_.append(s.data(), s.size());
-      (*seen_)(key_, string_);
+      (*seen_)(key, string_);
     }
     string_.clear();
-    key_.clear();
     return true;
   }
   bool on_number_part(JsonView, error_code&) { return true; }

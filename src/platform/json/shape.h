@@ -20,7 +20,7 @@ struct Shape {
   bool ok = false;
   std::string text;          // the structure, when ok
   std::size_t offset = 0;    // where reading failed, when not ok
-  std::size_t trailing = 0;  // bytes other than white space after the first value
+  std::size_t trailing = 0;  // bytes after the first value and the white space after it
 };
 
 // Called with the key and the decoded value of each string that is an object member.
