@@ -1,7 +1,9 @@
 // velto: one run. Loads .env, reuses the saved session or signs in, then prints the five most
 // recent activities. A failure that ends the run is one line on standard error, exit status 1;
-// so is a listing that did not reach standard output. With VELTO_TRACE set, every exchange is
-// also written to a trace, whose last line says how the run ended.
+// so is a listing that did not reach standard output. A reader that closed the pipe costs no
+// sign-in: the session is saved, the listing is not asked for, and the run ends by SIGPIPE.
+// With VELTO_TRACE set, every exchange is also written to a trace, whose last line says how the
+// run ended.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/fixed_point.h"
 #include "platform/log.h"
 #include "platform/output.h"
+#include "platform/process_end.h"
 #include "trace/trace_writer.h"
 #include "types/activity.h"
 
@@ -20,6 +23,7 @@ namespace {
 
 using velto::platform::log::Fatal;
 using velto::platform::output::Print;
+using velto::platform::process::Ending;
 
 // Seconds with the fraction dropped; beyond what a duration can hold, the largest one.
 std::int64_t WholeSeconds(double seconds) {
@@ -45,16 +49,23 @@ void displayActivities(const std::vector<velto::types::Activity>& activities) {
   Print(out);
 }
 
-// How the run ends once the trace is open: its last line, then the fatal line or the exit.
+// How the run ends once the trace is open: the one place where the trace gets its last line,
+// before the fatal line or the exit.
 class RunEnd {
  public:
   explicit RunEnd(velto::trace::Writer* trace) : trace_(trace) {}
   [[noreturn]] void Fail(const std::string& message) const {
-    if (trace_ != nullptr) trace_->Close("exit 1: " + message);
+    Close("exit 1: " + message);
     Fatal(message);
   }
-  void Succeed() const {
-    if (trace_ != nullptr) trace_->Close("exit 0");
+  [[noreturn]] void End(Ending ending) const {
+    Close(ending == Ending::kClosedPipe ? "exit by SIGPIPE" : "exit 0");
+    velto::platform::process::End(ending);
+  }
+
+ private:
+  void Close(const std::string& last_line) const {
+    if (trace_ != nullptr) trace_->Close(last_line);
   }
 
  private:
@@ -65,6 +76,7 @@ class RunEnd {
 
 int main() {
   const auto start = std::chrono::steady_clock::now();
+  velto::platform::output::HoldSigpipe();
   auto credentials = velto::credentials::LoadEnvCredentials();
   if (!credentials) Fatal("Failed to load credentials: " + credentials.error()->Error());
   auto trace =
@@ -93,12 +105,14 @@ int main() {
     }
   }
 
+  if (velto::platform::output::ReaderGone()) end.End(Ending::kClosedPipe);
+
   auto activities = client.GetActivities(5);
   if (!activities) end.Fail("Failed to get activities: " + activities.error()->Error());
   displayActivities(*activities);
   if (auto written = velto::platform::output::Finish(); !written) {
+    if (velto::platform::output::ReaderGone()) end.End(Ending::kClosedPipe);
     end.Fail(written.error()->Error());
   }
-  end.Succeed();
-  return 0;
+  end.End(Ending::kSuccess);
 }
