@@ -38,7 +38,8 @@ TEST(BodyTextTest, ShowsEachKindWithoutItsValues) {
     std::string shown;
   } cases[] = {
       {"JSON answer", BodyKind::kJsonAnswer, oauth2, "application/json",
-       "< body: {\"access_token\": string(9), \"token_type\": string(6), \"expires_in\": number}\n"},
+       "< body: {\"access_token\": string(9), \"token_type\": string(6), \"expires_in\": "
+       "number}\n"},
       {"JSON with more after it", BodyKind::kJsonAnswer, "[] x", "application/json",
        "< body: array(0)[], then 1 bytes unread\n"},
       {"a 200 that is not JSON", BodyKind::kJsonAnswer, "<html>Just a moment... user@x</html>",
@@ -76,9 +77,10 @@ TEST(BodyTextTest, HidesThePagesCsrfTokenAndTicketFoundByTheSignInsPatterns) {
 
 TEST(BodyTextTest, LearnsTheTokensOfTheAnswers) {
   Secrets secrets;
-  LearnFromBody(BodyKind::kJsonAnswer,
-                R"({"access_token":"AT-1","refresh_token":"RT-1","jti":"J-1","token_type":"Bearer"})",
-                secrets);
+  LearnFromBody(
+      BodyKind::kJsonAnswer,
+      R"({"access_token":"AT-1","refresh_token":"RT-1","jti":"J-1","token_type":"Bearer"})",
+      secrets);
   LearnFromBody(BodyKind::kJsonAnswer, R"({"consumer_key":"CK-1","consumer_secret":"CS-1"})",
                 secrets);
   LearnFromBody(BodyKind::kOAuth1Answer, "oauth_token=OT-1&oauth_token_secret=OS%2B1&mfa_token=M-1",
@@ -90,8 +92,8 @@ TEST(BodyTextTest, LearnsTheTokensOfTheAnswers) {
 TEST(BodyTextTest, CutsTextAt64KiBAndSaysHowMuchWasLeftOut) {
   const std::string body = std::string(kTextLimit, 'a') + "0123456789";
   const std::string shown = BodyText(BodyKind::kOther, body, body.size() + 5, "text/plain", {});
-  EXPECT_TRUE(shown.starts_with("< body: " + std::to_string(body.size() + 5) +
-                                " bytes, text/plain\n| aaa"))
+  EXPECT_TRUE(
+      shown.starts_with("< body: " + std::to_string(body.size() + 5) + " bytes, text/plain\n| aaa"))
       << shown.substr(0, 80);
   EXPECT_TRUE(shown.ends_with("a\n< body: 15 bytes left out\n")) << shown.substr(shown.size() - 80);
   EXPECT_EQ(shown.find('0'), std::string::npos);

@@ -86,12 +86,12 @@ TEST(RecordTextTest, ShowsEveryRequestOfTheExchangeWithItsCredentialsHidden) {
 
 TEST(RecordTextTest, LearnsTheCredentialsOfAuthorizationHeaders) {
   ExchangeRecord exchange;
-  exchange.hops.push_back(HopRecord{
-      .url = "https://connectapi.example.com/x",
-      .heads = {{"GET /x HTTP/2\r\nAuthorization: OAuth oauth_consumer_key=\"ck%2F1\", "
-                 "oauth_token=\"ot-1\", oauth_signature=\"sig%3D\"\r\n\r\n",
-                 {}},
-                {"GET /y HTTP/2\r\nauthorization: Bearer bearer-1\r\n\r\n", {}}}});
+  exchange.hops.push_back(
+      HopRecord{.url = "https://connectapi.example.com/x",
+                .heads = {{"GET /x HTTP/2\r\nAuthorization: OAuth oauth_consumer_key=\"ck%2F1\", "
+                           "oauth_token=\"ot-1\", oauth_signature=\"sig%3D\"\r\n\r\n",
+                           {}},
+                          {"GET /y HTTP/2\r\nauthorization: Bearer bearer-1\r\n\r\n", {}}}});
   Secrets secrets;
   LearnFromRecord(exchange, secrets);
   EXPECT_EQ(secrets.Scrub("ck/1 ck%2F1 ot-1 sig= bearer-1"),

@@ -126,7 +126,8 @@ TEST(RedactHeaderTest, KeepsTheSchemeWordCookieNamesAndAttributes) {
       {"Set-Cookie", "novalue", "<hidden>"},
       {"Location", "https://sso.example.com/sso/embed?ticket=ST-9",
        "https://sso.example.com/sso/embed?ticket=<hidden>"},
-      {"referer", "https://u:p@sso.example.com/a?_csrf=x", "https://<hidden>@sso.example.com/a?_csrf=<hidden>"},
+      {"referer", "https://u:p@sso.example.com/a?_csrf=x",
+       "https://<hidden>@sso.example.com/a?_csrf=<hidden>"},
       {"X-Echo", "for athlete@example.com", "for <hidden>"},
       {"content-type", "text/html", "text/html"},
   };

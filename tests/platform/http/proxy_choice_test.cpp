@@ -19,10 +19,10 @@ TEST(NoProxyMatchesTest, MatchesNamesAndTheirSubdomainsOnly) {
     const char* host;
     bool matches;
   } cases[] = {
-      {"localhost", "sso.localhost", true},   {"localhost", "localhost", true},
-      {".example.com", "api.example.com", true}, {"example.com", "evilexample.com", false},
+      {"localhost", "sso.localhost", true},          {"localhost", "localhost", true},
+      {".example.com", "api.example.com", true},     {"example.com", "evilexample.com", false},
       {"a.com, example.com", "x.EXAMPLE.com", true}, {"*", "anything", true},
-      {"other.org", "example.com", false},    {"", "example.com", false},
+      {"other.org", "example.com", false},           {"", "example.com", false},
       {"example.com", "example.com.", true},
   };
   for (const auto& c : cases) {

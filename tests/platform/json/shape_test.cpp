@@ -19,7 +19,8 @@ TEST(ShapeTest, ShowsKeysAndTypesButNoValue) {
        R"({"name": string(3), "age": number, "ok": boolean, "x": null})"},
       {R"({"tags":["a","bc"],"n":[],"o":{}})",
        R"({"tags": array(2)[string(1), string(2)], "n": array(0)[], "o": {}})"},
-      {R"([[1,2],[{"k":-0.5e3}]])", R"(array(2)[array(2)[number, number], array(1)[{"k": number}]])"},
+      {R"([[1,2],[{"k":-0.5e3}]])",
+       R"(array(2)[array(2)[number, number], array(1)[{"k": number}]])"},
       {R"( "secret value" )", "string(12)"},
       {R"({"caf\u00e9":"\u00e9"})", "{\"caf\xc3\xa9\": string(2)}"},  // lengths in bytes
       {R"({"q\"\\":1,"nl\n":2})", R"({"q\"\\": number, "nl\u000a": number})"},
@@ -38,11 +39,9 @@ TEST(ShapeTest, NamesTheOffsetWhereATextStopsBeingJson) {
     std::string text;
     std::size_t offset;
   } cases[] = {
-      {"<!DOCTYPE html>", 0},
-      {R"({"a":1,})", 7},
+      {"<!DOCTYPE html>", 0},      {R"({"a":1,})", 7},
       {R"({"a":tru})", 5},  // where the broken literal begins
-      {R"({"a":"unfinished)", 16},
-      {"", 0},
+      {R"({"a":"unfinished)", 16}, {"", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -62,10 +61,9 @@ TEST(ShapeTest, CountsWhatFollowsTheFirstValue) {
 
 TEST(ShapeTest, HandsEachStringMemberToTheCaller) {
   std::map<std::string, std::string> seen;
-  const Shape shape = ShapeOf(R"({"access_token":"t\u00e9","n":1,"in":{"k":"v"},"l":["x"]})",
-                              [&seen](std::string_view key, std::string_view value) {
-                                seen.emplace(key, value);
-                              });
+  const Shape shape =
+      ShapeOf(R"({"access_token":"t\u00e9","n":1,"in":{"k":"v"},"l":["x"]})",
+              [&seen](std::string_view key, std::string_view value) { seen.emplace(key, value); });
   ASSERT_TRUE(shape.ok);
   EXPECT_EQ(seen, (std::map<std::string, std::string>{{"access_token", "t\xc3\xa9"}, {"k", "v"}}));
 }
