@@ -1,7 +1,8 @@
 // velto-bench-runs: whole runs of the velto binary against an in-process sandbox, for targets
 // 1 to 3: the connections a run opens, its wall time with and without a delay on every
-// response, and its cost beside curl fetching the same activity list, each measured once with
-// the sandbox speaking only HTTP/1.1 and once with it speaking only HTTP/2. Prints table rows
+// response, and its cost beside curl fetching the same activity list (also with the trace on),
+// each measured once with the sandbox speaking only HTTP/1.1 and once with it speaking only
+// HTTP/2. Prints table rows
 // (table_row.h) on standard output; exit status 1 when a run fails or a request came over
 // another protocol.
 //
@@ -222,6 +223,43 @@ void AddRatioRow(const std::string& figure, double velto, double curl, const std
   return {};
 }
 
+// The trace's cost: session runs with VELTO_TRACE set beside the same runs without it and
+// beside curl, alternating which goes first. A reference figure, with no target.
+[[nodiscard]] errors::Status TimeTrace(Sandbox& sandbox, const bench::RunHarness& harness,
+                                       const SessionFolder& session, const std::string& protocol,
+                                       std::vector<Row>& rows) {
+  const bench::Launch off = harness.Velto(session.folder);
+  bench::Launch on = off;
+  on.env.push_back("VELTO_TRACE=" + (session.folder.path() / "trace.txt").string());
+  const bench::Launch curl = harness.Curl(session.folder, session.activities);
+  std::vector<double> on_ms, off_ms, curl_ms;
+  for (int i = 0; i < kOverheadRuns; ++i) {
+    const bench::Launch* order[] = {&on, &off, &curl};
+    if (i % 2 == 1) std::swap(order[0], order[1]);
+    for (const bench::Launch* launch : order) {
+      auto ms = launch == &curl ? harness.Time(curl) : harness.Time(*launch, kReuses);
+      if (!ms) return errors::Fail(ms.error());
+      (launch == &on ? on_ms : launch == &off ? off_ms : curl_ms).push_back(*ms);
+    }
+    sandbox.ClearRequests();
+  }
+  const double on_median = bench::Median(on_ms);
+  const std::string of = " (median of " + std::to_string(kOverheadRuns) + ")";
+  rows.push_back({"3",
+                  "session run over " + protocol + " with the trace on beside off" + of,
+                  "on " + Fixed(on_median, 1) + " ms, off " + Fixed(bench::Median(off_ms), 1) +
+                      " ms: " + Fixed(on_median / bench::Median(off_ms), 2) + " x",
+                  "-",
+                  {}});
+  rows.push_back({"3",
+                  "session run over " + protocol + " with the trace on beside curl" + of,
+                  "on " + Fixed(on_median, 1) + " ms, curl " + Fixed(bench::Median(curl_ms), 1) +
+                      " ms: " + Fixed(on_median / bench::Median(curl_ms), 2) + " x",
+                  "-",
+                  {}});
+  return {};
+}
+
 [[nodiscard]] errors::Result<bench::Tools> FindTools(int argc, char** argv) {
   bench::Tools tools{argc > 1 ? argv[1] : VELTO_BINARY, velto::test_support::FindInPath("curl"),
                      velto::test_support::FindInPath("time")};
@@ -254,7 +292,11 @@ void AddRatioRow(const std::string& figure, double velto, double curl, const std
   auto session = CountConnections(*sandbox, harness, protocol.name, rows);
   if (!session) return errors::Fail(session.error());
   if (auto timed = TimeRuns(*sandbox, harness, protocol.name, rows); !timed) return timed;
-  return CompareWithCurl(*sandbox, harness, *session, protocol.name, rows);
+  if (auto compared = CompareWithCurl(*sandbox, harness, *session, protocol.name, rows);
+      !compared) {
+    return compared;
+  }
+  return TimeTrace(*sandbox, harness, *session, protocol.name, rows);
 }
 
 }  // namespace

@@ -207,8 +207,9 @@ void LearnFromRecord(const http::ExchangeRecord& exchange, Secrets& secrets) {
 
 std::string RecordText(int number, std::chrono::steady_clock::time_point run_start,
                        const http::ExchangeRecord& exchange, const Secrets& secrets) {
-  std::string out = "#" + std::to_string(number) + " +" + Millis(exchange.start - run_start) + " " +
-                    Millis(exchange.duration) + "\n";
+  std::string out = "#";
+  out += std::to_string(number);
+  out += " +" + Millis(exchange.start - run_start) + " " + Millis(exchange.duration) + "\n";
   for (const auto& hop : exchange.hops) {
     out += ConnectionLine(hop);
     std::string body;

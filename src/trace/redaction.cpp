@@ -183,7 +183,8 @@ std::string RedactURL(std::string_view url, const Secrets& secrets) {
   const std::size_t query = before_fragment.find('?');
   out += secrets.Scrub(before_fragment.substr(0, query));
   if (query != std::string_view::npos) {
-    out += "?" + RedactPairs(before_fragment.substr(query + 1), secrets);
+    out += '?';
+    out += RedactPairs(before_fragment.substr(query + 1), secrets);
   }
   if (fragment != std::string_view::npos) out += secrets.Scrub(rest.substr(fragment));
   return out;

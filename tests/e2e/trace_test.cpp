@@ -138,8 +138,7 @@ class TraceTest : public test_support::OverEachHttpVersion<VeltoRunTest> {
     ASSERT_GT(secrets.size(), 4u);
     for (const std::string& secret : secrets) {
       for (const std::string& form : Forms(secret)) {
-        EXPECT_EQ(text.find(form), std::string::npos) << "the trace shows " << form << "\n"
-                                                      << text;
+        EXPECT_EQ(text.find(form), std::string::npos) << "the trace shows " << form << "\n" << text;
       }
     }
   }
@@ -198,8 +197,9 @@ TEST_P(TraceTest, ListsEveryExchangeOfASignInAndASessionRunAndChangesNothingElse
   ASSERT_EQ(second.records.size(), 1u);
   EXPECT_THAT(Lines(second.records[0], "* "),
               ElementsAre(HasSubstr("* new connection, " + Version())));
-  EXPECT_THAT(second.records[0], HasSubstr(std::string(Http2() ? "> authorization" : "> Authorization") +
-                                           ": Bearer <hidden>\n"));
+  EXPECT_THAT(second.records[0],
+              HasSubstr(std::string(Http2() ? "> authorization" : "> Authorization") +
+                        ": Bearer <hidden>\n"));
   EXPECT_EQ(second.last_line, "exit 0");
 
   // The same requests as without the trace, header by header.
@@ -228,8 +228,10 @@ TEST_P(TraceTest, AFailedSignInLeavesTheBrokenPageAsTheLastRecordAndTheFatalMess
     std::size_t records;
     std::vector<std::string> shown;  // in the last record, letter case aside
   } cases[] = {
-      {"no CSRF token", [](sandbox::Sandbox& s) { s.SetSso({.omit_csrf = true}); },
-       "Login failed: authentication error: SSO login failed: failed to find CSRF token", 2,
+      {"no CSRF token",
+       [](sandbox::Sandbox& s) { s.SetSso({.omit_csrf = true}); },
+       "Login failed: authentication error: SSO login failed: failed to find CSRF token",
+       2,
        {"> GET /sso/signin?", "<title>GARMIN Authentication Application</title>",
         "name=\"username\""}},
       {"a 429 page",
@@ -238,11 +240,14 @@ TEST_P(TraceTest, AFailedSignInLeavesTheBrokenPageAsTheLastRecordAndTheFatalMess
          s.Script("sso", "/sso/signin",
                   Reply{429, too_many, {{"Content-Type", "text/html"}, {"Retry-After", "60"}}}, 1);
        },
-       "Login failed: authentication error: SSO login failed: failed to find CSRF token", 2,
+       "Login failed: authentication error: SSO login failed: failed to find CSRF token",
+       2,
        {"< 429", "< retry-after: 60", "| <!DOCTYPE html><html><head><title>Too Many Requests",
         "Slow down, <hidden></body>"}},
-      {"no ticket", [](sandbox::Sandbox& s) { s.SetSso({.omit_ticket = true}); },
-       "Login failed: authentication error: SSO login failed: failed to find OAuth ticket", 3,
+      {"no ticket",
+       [](sandbox::Sandbox& s) { s.SetSso({.omit_ticket = true}); },
+       "Login failed: authentication error: SSO login failed: failed to find OAuth ticket",
+       3,
        {"> POST /sso/signin?", "<title>Success</title>", "var service_url = "}},
   };
   for (const auto& c : cases) {
@@ -353,8 +358,8 @@ TEST_F(TraceFileTest, APathThatCannotBeMadeEndsTheRunBeforeAnyRequest) {
 TEST_F(TraceFileTest, UnsetOrEmptyMakesNoFile) {
   WriteEnv();
   WriteSession();
-  for (const std::vector<std::string>& env : {std::vector<std::string>{},
-                                              std::vector<std::string>{"VELTO_TRACE="}}) {
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{}, std::vector<std::string>{"VELTO_TRACE="}}) {
     const auto& run = Velto(env);
     EXPECT_EQ(run.exit_status, 0) << run.std_err;
   }

@@ -76,10 +76,12 @@ void EndCapture(CURL* easy, HopRecord& hop) {
   hop.new_connection = connects > 0;
   hop.http_version = VersionName(version);
   if (ip != nullptr && *ip != '\0') {
-    const std::string_view address(ip);
-    hop.address = address.find(':') == std::string_view::npos
-                      ? std::string(address) + ":" + std::to_string(port)
-                      : "[" + std::string(address) + "]:" + std::to_string(port);
+    const bool v6 = std::string_view(ip).find(':') != std::string_view::npos;
+    std::string address = v6 ? "[" : "";
+    address.append(ip);
+    address.append(v6 ? "]:" : ":");
+    address.append(std::to_string(port));
+    hop.address = std::move(address);
   }
 }
 
