@@ -14,6 +14,8 @@
 
 namespace velto::platform::http {
 
+class TrustStore;
+
 struct BaseSettings {
   // Caps every exchange's deadline, so a test can show how a silent server is cut off without
   // waiting the full 30 seconds. None: each Client's own deadline holds.
@@ -25,6 +27,9 @@ struct BaseSettings {
   // Shown every exchange when it is over (the trace of a run); must outlive every client built
   // over this base. None: nothing is gathered, at no cost.
   ExchangeObserver* observer = nullptr;
+  // The certificate stores to verify with (trust_store.h), so a test can show what one store
+  // keeps between connections. Null: the process's. It must outlive every client built over it.
+  TrustStore* trust_store = nullptr;
 };
 
 }  // namespace velto::platform::http
