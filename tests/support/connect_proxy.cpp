@@ -180,7 +180,6 @@ std::size_t ConnectProxy::Connections() const {
   return connections_;
 }
 
-
 bool ConnectProxy::Readable(int fd) const {
   pollfd fds[2] = {{fd, POLLIN, 0}, {stop_.get(), POLLIN, 0}};
   for (;;) {
