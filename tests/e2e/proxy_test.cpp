@@ -67,7 +67,7 @@ std::string HashedName(const std::string& pem) {
       PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free);
   if (!cert) return "";
   char name[32];
-  std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(cert.get()));
+  (void)std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(cert.get()));
   return name;
 }
 

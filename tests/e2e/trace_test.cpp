@@ -300,7 +300,7 @@ TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
   WriteSession();
   std::filesystem::create_directory(dir_.File("logs"));
   dir_.Write("logs/old.txt", "an old trace\n");
-  std::filesystem::permissions(dir_.File("logs/old.txt"), std::filesystem::perms(0644));
+  ASSERT_EQ(::chmod(dir_.File("logs/old.txt").c_str(), 0644), 0);
   std::filesystem::create_symlink("logs/old.txt", dir_.File("link.txt"));
   const struct {
     const char* path;
