@@ -6,9 +6,9 @@
 #include "client/service_client.h"
 #include "errors/kinds.h"
 #include "platform/json/decode.h"
-#include "platform/settings.h"
 #include "platform/url/https_url.h"
-#include "platform/url/service_host.h"
+#include "service/service_host.h"
+#include "service/service_values.h"
 
 namespace velto::client {
 namespace {
@@ -27,7 +27,7 @@ struct Call {
 
 // The GET of `call` on the API host of `domain`, before its headers.
 [[nodiscard]] errors::Result<http::Request> NewGet(const std::string& domain, const Call& call) {
-  auto host = platform::url::ApiHost(domain);
+  auto host = service::ApiHost(domain);
   if (!host) return errors::Fail(host.error());
   auto address = platform::url::HttpsURL(*host, call.path, call.query);
   if (!address) return errors::Fail(address.error());
@@ -41,7 +41,7 @@ template <class T>
     return errors::Fail(errors::MakeAPIError(call.create_message, 0, "", request.error()));
   }
   request->Set("Authorization", client.AuthToken);
-  request->Set("User-Agent", std::string(platform::settings::kAppUserAgent));
+  request->Set("User-Agent", std::string(service::kAppUserAgent));
 
   platform::json::FirstValueDecoder<T> decoder;
   auto response = client.HTTPClient->Do(

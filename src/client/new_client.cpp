@@ -3,7 +3,7 @@
 #include "client/domain.h"
 #include "client/service_client.h"
 #include "errors/kinds.h"
-#include "platform/settings.h"
+#include "service/service_values.h"
 
 namespace velto::client {
 namespace {
@@ -19,7 +19,7 @@ errors::Status LimitRedirects(const platform::http::Request&,
 
 errors::Result<std::unique_ptr<Client>> NewClient(std::string domain,
                                                   const platform::http::BaseSettings& base) {
-  if (domain.empty()) domain = platform::settings::kDefaultServiceDomain;
+  if (domain.empty()) domain = service::kDefaultServiceDomain;
   platform::http::Settings settings;
   static_cast<platform::http::BaseSettings&>(settings) = base;
   settings.timeout = std::chrono::seconds(30);

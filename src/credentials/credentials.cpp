@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "credentials/env_file.h"
-#include "platform/settings.h"
+#include "service/service_values.h"
 
 namespace velto::credentials {
 namespace {
@@ -30,7 +30,7 @@ errors::Result<Credentials> LoadEnvCredentials() {
     return errors::Fail(errors::New("GARMIN_PASSWORD not found in .env file"));
   }
   if (credentials.domain.empty()) {
-    credentials.domain = std::string(platform::settings::kDefaultServiceDomain);
+    credentials.domain = std::string(service::kDefaultServiceDomain);
   }
   return credentials;
 }

@@ -7,8 +7,8 @@
 #include "platform/http/default_client.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
-#include "platform/url/service_host.h"
 #include "platform/url/url.h"
+#include "service/service_host.h"
 #include "utils/consumer_credentials.h"
 #include "utils/oauth1_signing.h"
 #include "utils/percent_encode.h"
@@ -48,9 +48,9 @@ errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(platform::htt
                                                                    const std::string& domain,
                                                                    const std::string& ticket) {
   const auto consumer = utils::LoadOAuthConsumer(client);
-  auto api_host = url::ApiHost(domain);
+  auto api_host = service::ApiHost(domain);
   if (!api_host) return errors::Fail(api_host.error());
-  auto sso_host = url::SsoHost(domain);
+  auto sso_host = service::SsoHost(domain);
   if (!sso_host) return errors::Fail(sso_host.error());
   const std::string& host = *api_host;
   const std::string base = "https://" + host + "/oauth-service/oauth/";

@@ -8,7 +8,7 @@
 #include "platform/json/decode.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
-#include "platform/url/service_host.h"
+#include "service/service_host.h"
 #include "utils/consumer_credentials.h"
 #include "utils/oauth1_signing.h"
 
@@ -32,7 +32,7 @@ TimePoint ExpiryAfter(std::int64_t seconds) {
 errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
     platform::http::Client& client, const types::OAuth1Token& oauth1Token) {
   const auto consumer = utils::LoadOAuthConsumer(client);
-  auto host = platform::url::ApiHost(oauth1Token.Domain);
+  auto host = service::ApiHost(oauth1Token.Domain);
   if (!host) return errors::Fail(host.error());
   auto exchange_url = platform::url::HttpsURL(*host, "/oauth-service/oauth/exchange/user/2.0");
   if (!exchange_url) return errors::Fail(exchange_url.error());

@@ -1,7 +1,7 @@
 #include "oauth/token_request.h"
 
-#include "platform/settings.h"
 #include "platform/url/form.h"
+#include "service/service_values.h"
 
 namespace velto::oauth {
 
@@ -15,7 +15,7 @@ errors::Result<std::string> SendTokenRequest(http::Client& client, std::string m
   auto request = http::NewRequest(std::move(method), std::move(url), std::move(form));
   if (!request) return errors::Fail(request.error());
   request->Set("Authorization", authorization);
-  request->Set("User-Agent", std::string(platform::settings::kAppUserAgent));
+  request->Set("User-Agent", std::string(service::kAppUserAgent));
   if (has_form) request->Set("Content-Type", std::string(platform::url::kFormContentType));
 
   auto response = client.Do(*request, http::WholeOn200());

@@ -5,10 +5,10 @@
 #include "oauth/oauth1_request.h"
 #include "oauth/oauth2_exchange.h"
 #include "platform/http/default_client.h"
-#include "platform/settings.h"
 #include "platform/url/form.h"
 #include "platform/url/https_url.h"
-#include "platform/url/service_host.h"
+#include "service/service_host.h"
+#include "service/service_values.h"
 #include "sso/patterns.h"
 #include "sso/sso_client.h"
 
@@ -32,7 +32,7 @@ struct Addresses {
 };
 
 [[nodiscard]] errors::Result<Addresses> FormAddresses(const std::string& domain) {
-  auto sso_host = url::SsoHost(domain);
+  auto sso_host = service::SsoHost(domain);
   if (!sso_host) return Fail(sso_host.error());
   const std::string& host = *sso_host;
   const std::string sso = "https://" + host + "/sso";
@@ -59,7 +59,7 @@ struct Addresses {
     std::optional<std::string> body = std::nullopt) {
   auto request = http::NewRequest(method, target, std::move(body));
   if (!request) return request;
-  request->Set("User-Agent", std::string(platform::settings::kBrowserUserAgent));
+  request->Set("User-Agent", std::string(service::kBrowserUserAgent));
   if (!referer.empty()) request->Set("Referer", referer);
   return request;
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "errors/error.h"
-#include "scratch_env.h"
+#include "tests/credentials/scratch_env.h"
 
 namespace velto::credentials {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "scratch_env.h"
+#include "tests/credentials/scratch_env.h"
 #include "tests/support/status_matchers.h"
 
 namespace velto::credentials {

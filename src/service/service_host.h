@@ -10,9 +10,9 @@
 
 #include "errors/error.h"
 
-namespace velto::platform::url {
+namespace velto::service {
 
 [[nodiscard]] errors::Result<std::string> SsoHost(const std::string& domain);
 [[nodiscard]] errors::Result<std::string> ApiHost(const std::string& domain);
 
-}  // namespace velto::platform::url
+}  // namespace velto::service

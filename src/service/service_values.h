@@ -1,10 +1,11 @@
-// Velto's fixed settings: service domain, host labels and the texts it identifies itself
-// with. Settings that have no safe built-in value are read from the environment where used.
+// The service's fixed values: its default domain, its host labels and the texts Velto
+// identifies itself with. Settings that have no safe built-in value are read from the
+// environment where used.
 #pragma once
 
 #include <string_view>
 
-namespace velto::platform::settings {
+namespace velto::service {
 
 inline constexpr std::string_view kDefaultServiceDomain = "garmin.com";
 inline constexpr std::string_view kSsoHostLabel = "sso";
@@ -16,4 +17,4 @@ inline constexpr std::string_view kAppUserAgent = "com.garmin.android.apps.conne
 inline constexpr std::string_view kBrowserUserAgent =
     "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36";
 
-}  // namespace velto::platform::settings
+}  // namespace velto::service

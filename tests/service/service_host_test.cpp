@@ -1,5 +1,5 @@
 // The SSO and API hosts of a domain, and the refusal of a domain that is an IP address.
-#include "platform/url/service_host.h"
+#include "service/service_host.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 #include "tests/support/status_matchers.h"
 
-namespace velto::platform::url {
+namespace velto::service {
 namespace {
 
 using test_support::ErrorTextIs;
@@ -51,4 +51,4 @@ TEST(ServiceHostTest, PutsTheLabelBeforeAHostNameAndRefusesAnIpAddress) {
 }
 
 }  // namespace
-}  // namespace velto::platform::url
+}  // namespace velto::service

@@ -1,17 +1,17 @@
-#include "platform/url/service_host.h"
+#include "service/service_host.h"
 
 #include <arpa/inet.h>
 
-#include "platform/settings.h"
 #include "platform/url/url.h"
+#include "service/service_values.h"
 
-namespace velto::platform::url {
+namespace velto::service {
 namespace {
 
 // True when `domain` is nothing but an IP address, with or without a port. The URL parser
 // reads IPv4 forms such as "127.1" or "0x7f.1" as the address they stand for.
 bool IsIpLiteral(const std::string& domain) {
-  auto parsed = Parse("https://" + domain);
+  auto parsed = platform::url::Parse("https://" + domain);
   if (!parsed || !parsed->user_info.empty() || !parsed->raw_path.empty() ||
       !parsed->raw_query.empty() || !parsed->fragment.empty()) {
     return false;
@@ -35,11 +35,11 @@ bool IsIpLiteral(const std::string& domain) {
 }  // namespace
 
 errors::Result<std::string> SsoHost(const std::string& domain) {
-  return LabelledHost(settings::kSsoHostLabel, domain);
+  return LabelledHost(kSsoHostLabel, domain);
 }
 
 errors::Result<std::string> ApiHost(const std::string& domain) {
-  return LabelledHost(settings::kApiHostLabel, domain);
+  return LabelledHost(kApiHostLabel, domain);
 }
 
-}  // namespace velto::platform::url
+}  // namespace velto::service
