@@ -8,6 +8,10 @@
 // are Velto's own texts: "SSL_CERT_FILE <path>: <reason>" for the user's file, "error reading
 // certificate file <path>: <reason>" for the system's.
 //
+// libcurl sees the same settings for every store, so a pooled connection or TLS session is
+// reused whatever the choice: the choice is taken to stay the same for a run, as the
+// environment does.
+//
 // Threads: For and SetTrust may be called from any thread; the stores live as long as their
 // TrustStore, the process's for the whole run.
 #pragma once
