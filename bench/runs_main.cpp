@@ -2,10 +2,10 @@
 // 1 to 3 and 5: the connections a run opens, its wall time with and without a delay on every
 // response, its cost beside curl fetching the same activity list (also with the trace on),
 // and, as root, the runs that trust by the system's store (a private copy holding the sandbox's
-// CA) beside curl's default store and beside SSL_CERT_FILE; each measured once with the sandbox speaking only HTTP/1.1
-// and once with it speaking only HTTP/2. Prints table rows (table_row.h) on standard output,
-// then one "ratio:" line per ratio target; exit status 1 when a run fails or a request came
-// over another protocol. A missed target is no failure.
+// CA) beside curl's default store and beside SSL_CERT_FILE; each measured once with the
+// sandbox speaking only HTTP/1.1 and once with it speaking only HTTP/2. Prints table rows
+// (table_row.h) on standard output, then one "ratio:" line per ratio target; exit status 1 when
+// a run fails or a request came over another protocol. A missed target is no failure.
 //
 //   velto-bench-runs [VELTO_BINARY]     (default: the velto of this build)
 #include <chrono>
