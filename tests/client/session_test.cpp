@@ -106,7 +106,7 @@ TEST_F(SessionTest, AFileItsOwnerCouldNotReadIsSavedSoThatTheNextRunLoadsIt) {
   EXPECT_EXIT(
       {
         const std::string failure = as_owner();
-        std::fputs(failure.c_str(), stderr);
+        (void)std::fputs(failure.c_str(), stderr);
         std::exit(failure.empty() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "^$");

@@ -355,7 +355,7 @@ TEST_F(TraceFileTest, APathThatCannotBeMadeEndsTheRunBeforeAnyRequest) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
 }
 
-TEST_F(TraceFileTest, UnsetOrEmptyMakesNoFile) {
+TEST_F(TraceFileTest, UnsetOrEmptyMakesNoFileAndSendsTheSameRequests) {
   WriteEnv();
   WriteSession();
   for (const std::vector<std::string>& env :
@@ -369,7 +369,12 @@ TEST_F(TraceFileTest, UnsetOrEmptyMakesNoFile) {
   }
   std::sort(left.begin(), left.end());
   EXPECT_THAT(left, ElementsAre(".env", kSessionFile));
-  EXPECT_EQ(sandbox().Requests().size(), 2u);
+  const auto requests = sandbox().Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].method + " " + requests[1].path + "?" + requests[1].query,
+            requests[0].method + " " + requests[0].path + "?" + requests[0].query);
+  EXPECT_EQ(requests[1].headers, requests[0].headers);
+  EXPECT_EQ(requests[1].body, requests[0].body);
 }
 
 }  // namespace
