@@ -245,7 +245,7 @@ void AddLatencyRows(const std::string& run, int responses, const std::vector<dou
 }
 
 // The trace's cost: session runs with VELTO_TRACE set beside the same runs without it and
-// beside curl, alternating which goes first. A reference figure, with no target.
+// beside curl, alternating which goes first. Reference figures of no numbered target ("-").
 [[nodiscard]] errors::Status TimeTrace(Sandbox& sandbox, const bench::RunHarness& harness,
                                        const SessionFolder& session, const std::string& protocol,
                                        std::vector<Row>& rows) {
@@ -266,13 +266,13 @@ void AddLatencyRows(const std::string& run, int responses, const std::vector<dou
   }
   const double on_median = bench::Median(on_ms);
   const std::string of = " (median of " + std::to_string(kOverheadRuns) + ")";
-  rows.push_back({"3",
+  rows.push_back({"-",
                   "session run over " + protocol + " with the trace on beside off" + of,
                   "on " + Fixed(on_median, 1) + " ms, off " + Fixed(bench::Median(off_ms), 1) +
                       " ms: " + Fixed(on_median / bench::Median(off_ms), 2) + " x",
                   "-",
                   {}});
-  rows.push_back({"3",
+  rows.push_back({"-",
                   "session run over " + protocol + " with the trace on beside curl" + of,
                   "on " + Fixed(on_median, 1) + " ms, curl " + Fixed(bench::Median(curl_ms), 1) +
                       " ms: " + Fixed(on_median / bench::Median(curl_ms), 2) + " x",
