@@ -146,7 +146,7 @@ errors::Result<int> CreateInPlace(const std::string& path, mode_t mode) {
   const auto resolved = Target(path);
   if (!resolved) return errors::Fail(resolved.error());
   const std::string& target = *resolved;
-  struct stat existing {};
+  struct stat existing{};
   if (::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
     return errors::Fail(SystemError("open", path, EISDIR));
   }

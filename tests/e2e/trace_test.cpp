@@ -317,7 +317,7 @@ TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
     SCOPED_TRACE(c.path);
     const auto& run = Velto({std::string("VELTO_TRACE=") + c.path}, {.umask = c.umask});
     EXPECT_EQ(run.exit_status, 0) << run.std_err;
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(::stat(dir_.File(c.file).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.mode);
     const std::string text = dir_.Read(c.file);
