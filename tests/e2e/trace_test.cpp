@@ -173,7 +173,9 @@ TEST_P(TraceTest, ListsEveryExchangeOfASignInAndASessionRunAndChangesNothingElse
   for (std::size_t i = 0; i < first.records.size(); ++i) {
     const std::string& record = first.records[i];
     SCOPED_TRACE(record);
-    EXPECT_TRUE(record.starts_with("#" + std::to_string(i + 1) + " +")) << record;
+    // Appended, not prepended to a temporary: GCC 12 at -O3 takes that for an overlapping copy.
+    const std::string number = std::string("#").append(std::to_string(i + 1)).append(" +");
+    EXPECT_TRUE(record.starts_with(number)) << record;
     EXPECT_THAT(Lines(record, "< 200"), ElementsAre(Http2() ? "< 200" : "< 200 OK"));
     const auto connection = Lines(record, "* ");
     ASSERT_EQ(connection.size(), 1u);
