@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sandbox/filler.h"
+
 namespace velto::sandbox {
 namespace {
 
@@ -31,16 +33,12 @@ void HttpResponse::CopyWireBody(std::size_t offset, std::size_t size, char* out)
     offset += count;
     size -= count;
   }
-  // The filler repeats every 26 bytes: copy it from a stretch of the pattern.
-  static const std::string pattern = [] {
-    std::string bytes(std::size_t{26} * 640, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = FillerByte(i);
-    return bytes;
-  }();
+  // The filler repeats every 26 bytes: copy it from its stretch.
+  const std::string_view stretch = FillerStretch();
   for (std::size_t index = offset - body.size(); size > 0;) {
     const std::size_t start = index % 26;
-    const std::size_t count = std::min(size, pattern.size() - start);
-    out = std::copy_n(pattern.data() + start, count, out);
+    const std::size_t count = std::min(size, stretch.size() - start);
+    out = std::copy_n(stretch.data() + start, count, out);
     index += count;
     size -= count;
   }

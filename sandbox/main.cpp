@@ -14,14 +14,15 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sandbox/sandbox.h"
+#include "sandbox/text_file.h"
 
 namespace {
 
@@ -124,13 +125,6 @@ std::optional<std::string> EnvQuote(std::string_view value) {
   return out + "\"";
 }
 
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
 std::string EnvLine(std::string_view name, std::string_view value) {
   const auto quoted = EnvQuote(value);
   if (!quoted) throw std::runtime_error(std::string(name) + " cannot be written to a .env file");
@@ -158,8 +152,8 @@ int Run(Options options) {
   // Without --dir the sandbox makes a temporary state folder and removes it, these files too.
   velto::sandbox::Sandbox sandbox(options.config);
   const fs::path dir = sandbox.config().state_dir;
-  WriteFile(dir / "sandbox.env", EnvFile(sandbox));
-  WriteFile(dir / "port", std::to_string(sandbox.Port()) + "\n");
+  velto::sandbox::WriteTextFile(dir / "sandbox.env", EnvFile(sandbox));
+  velto::sandbox::WriteTextFile(dir / "port", std::to_string(sandbox.Port()) + "\n");
   std::cout << "velto-sandbox listening on https://" << sandbox.Domain() << "\n" << std::flush;
   int received = 0;
   sigwait(&stop_signals, &received);

@@ -1,8 +1,10 @@
 #include "sandbox/service.h"
 
+#include "sandbox/connectapi_host.h"
 #include "sandbox/encoding.h"
-#include "sandbox/endpoints.h"
+#include "sandbox/localhost_host.h"
 #include "sandbox/sandbox_exchange.h"
+#include "sandbox/sso_host.h"
 
 namespace velto::sandbox {
 namespace {
