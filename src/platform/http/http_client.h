@@ -102,8 +102,6 @@ class Client {
   // arrived.
   [[nodiscard]] errors::Result<Response> Do(const Request& request, const BodyChooser& choose = {});
 
-  const Settings& settings() const { return settings_; }
-
  private:
   struct Handle;
   Settings settings_;
