@@ -40,8 +40,8 @@ void CheckReduceDomain(const std::string& domain) {
   Require(velto::service::ReduceDomain(reduced) == reduced, "reducing twice changes nothing");
 }
 
-void CheckHttpsURL(std::string_view host, std::string_view path, std::string_view query) {
-  const auto address = url::HttpsURL(host, path, query);
+void CheckHttpsUrl(std::string_view host, std::string_view path, std::string_view query) {
+  const auto address = url::HttpsUrl(host, path, query);
   if (!address) {
     Require(address.error() != nullptr, "a failure carries an error");
     return;
@@ -64,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string host = input.ConsumeRandomLengthString();
   const std::string path = input.ConsumeRandomLengthString();
   const std::string query = input.ConsumeRemainingBytesAsString();
-  CheckHttpsURL(host, path, query);
+  CheckHttpsUrl(host, path, query);
   return 0;
 }

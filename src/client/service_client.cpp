@@ -42,7 +42,7 @@ struct Call {
 
 // The GET of `call` on the API host of `domain`, before its headers.
 [[nodiscard]] errors::Result<http::Request> NewGet(const std::string& domain, const Call& call) {
-  auto address = service::ApiURL(domain, call.path, call.query);
+  auto address = service::ApiUrl(domain, call.path, call.query);
   if (!address) return errors::Fail(address.error());
   return http::NewRequest("GET", *address);
 }

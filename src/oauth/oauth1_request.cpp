@@ -47,11 +47,11 @@ errors::Result<types::OAuth1Token> GetOAuth1Token(platform::http::Client& client
                                                   const std::string& domain,
                                                   const std::string& ticket) {
   const auto consumer = utils::LoadOAuthConsumer(client);
-  auto login_url = service::SsoEmbedURL(domain);
+  auto login_url = service::SsoEmbedUrl(domain);
   if (!login_url) return errors::Fail(login_url.error());
   // The ticket goes unencoded, as the service issued it.
   auto token_url =
-      service::ApiURL(domain, "/oauth-service/oauth/preauthorized",
+      service::ApiUrl(domain, "/oauth-service/oauth/preauthorized",
                       "ticket=" + ticket + "&login-url=" + utils::PercentEncode(*login_url) +
                           "&accepts-mfa-tokens=true");
   if (!token_url) return errors::Fail(token_url.error());

@@ -31,7 +31,7 @@ TimePoint ExpiryAfter(std::int64_t seconds) {
 errors::Result<types::OAuth2Token> ExchangeToken(platform::http::Client& client,
                                                  const types::OAuth1Token& oauth1Token) {
   const auto consumer = utils::LoadOAuthConsumer(client);
-  auto exchange_url = service::ApiURL(oauth1Token.Domain, "/oauth-service/oauth/exchange/user/2.0");
+  auto exchange_url = service::ApiUrl(oauth1Token.Domain, "/oauth-service/oauth/exchange/user/2.0");
   if (!exchange_url) return errors::Fail(exchange_url.error());
 
   std::map<std::string, std::string> fields;

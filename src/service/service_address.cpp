@@ -5,22 +5,22 @@
 
 namespace velto::service {
 
-errors::Result<std::string> SsoURL(const std::string& domain, std::string_view path,
+errors::Result<std::string> SsoUrl(const std::string& domain, std::string_view path,
                                    std::string_view query) {
   auto host = SsoHost(domain);
   if (!host) return errors::Fail(host.error());
-  return platform::url::HttpsURL(*host, path, query);
+  return platform::url::HttpsUrl(*host, path, query);
 }
 
-errors::Result<std::string> ApiURL(const std::string& domain, std::string_view path,
+errors::Result<std::string> ApiUrl(const std::string& domain, std::string_view path,
                                    std::string_view query) {
   auto host = ApiHost(domain);
   if (!host) return errors::Fail(host.error());
-  return platform::url::HttpsURL(*host, path, query);
+  return platform::url::HttpsUrl(*host, path, query);
 }
 
-errors::Result<std::string> SsoEmbedURL(const std::string& domain) {
-  return SsoURL(domain, kSsoEmbedPath);
+errors::Result<std::string> SsoEmbedUrl(const std::string& domain) {
+  return SsoUrl(domain, kSsoEmbedPath);
 }
 
 }  // namespace velto::service

@@ -1,5 +1,5 @@
 // The service's addresses for a domain, every one formed the same way: "https://", the SSO or
-// API host of the domain (service_host.h), a path and an optional query, through HttpsURL, so
+// API host of the domain (service_host.h), a path and an optional query, through HttpsUrl, so
 // that nothing in a domain can move an address to another host or path. A domain the hosts
 // refuse, or an address that does not form, fails with that error unchanged.
 #pragma once
@@ -16,12 +16,12 @@ namespace velto::service {
 inline constexpr std::string_view kSsoEmbedPath = "/sso/embed";
 
 // "https://<SSO host><path>[?<query>]".
-[[nodiscard]] errors::Result<std::string> SsoURL(const std::string& domain, std::string_view path,
+[[nodiscard]] errors::Result<std::string> SsoUrl(const std::string& domain, std::string_view path,
                                                  std::string_view query = {});
 // "https://<API host><path>[?<query>]".
-[[nodiscard]] errors::Result<std::string> ApiURL(const std::string& domain, std::string_view path,
+[[nodiscard]] errors::Result<std::string> ApiUrl(const std::string& domain, std::string_view path,
                                                  std::string_view query = {});
 // "https://<SSO host>/sso/embed", no query.
-[[nodiscard]] errors::Result<std::string> SsoEmbedURL(const std::string& domain);
+[[nodiscard]] errors::Result<std::string> SsoEmbedUrl(const std::string& domain);
 
 }  // namespace velto::service

@@ -27,16 +27,16 @@ std::string Prefix(const std::string& value) { return value.substr(0, 10) + "...
 
 // The address of the embed page (GET: opens the SSO session).
 [[nodiscard]] errors::Result<std::string> EmbedAddress(const std::string& domain) {
-  auto sso = service::SsoURL(domain, "/sso");
+  auto sso = service::SsoUrl(domain, "/sso");
   if (!sso) return sso;
   const std::map<std::string, std::string> query{
       {"embedWidget", "true"}, {"gauthHost", *sso}, {"id", "gauth-widget"}};
-  return service::SsoURL(domain, service::kSsoEmbedPath, url::EncodeForm(query));
+  return service::SsoUrl(domain, service::kSsoEmbedPath, url::EncodeForm(query));
 }
 
 // The address of the sign-in page (GET the form, POST the credentials).
 [[nodiscard]] errors::Result<std::string> SigninAddress(const std::string& domain) {
-  auto sso_embed = service::SsoEmbedURL(domain);
+  auto sso_embed = service::SsoEmbedUrl(domain);
   if (!sso_embed) return sso_embed;
   const std::map<std::string, std::string> query{{"embedWidget", "true"},
                                                  {"gauthHost", *sso_embed},
@@ -45,7 +45,7 @@ std::string Prefix(const std::string& value) { return value.substr(0, 10) + "...
                                                  {"redirectAfterAccountLoginUrl", *sso_embed},
                                                  {"service", *sso_embed},
                                                  {"source", *sso_embed}};
-  return service::SsoURL(domain, "/sso/signin", url::EncodeForm(query));
+  return service::SsoUrl(domain, "/sso/signin", url::EncodeForm(query));
 }
 
 [[nodiscard]] errors::Result<http::Request> PageRequest(

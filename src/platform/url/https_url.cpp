@@ -6,7 +6,7 @@ namespace velto::platform::url {
 
 errors::Error InvalidAddress() { return errors::New("parse URL: invalid host in address"); }
 
-errors::Result<std::string> HttpsURL(std::string_view host, std::string_view path,
+errors::Result<std::string> HttpsUrl(std::string_view host, std::string_view path,
                                      std::string_view query) {
   std::string text = "https://";
   text += host;

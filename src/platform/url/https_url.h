@@ -14,7 +14,7 @@ namespace velto::platform::url {
 // that host and path with no user information. The query is the caller's and goes as it
 // stands: nothing after the "?" can move the address to another host or path, and what of it
 // a "#" would cut off is the caller's to judge. A parse failure is returned unchanged.
-[[nodiscard]] errors::Result<std::string> HttpsURL(std::string_view host, std::string_view path,
+[[nodiscard]] errors::Result<std::string> HttpsUrl(std::string_view host, std::string_view path,
                                                    std::string_view query = {});
 
 // The refusal of an address that does not parse back to the parts it was formed from:
