@@ -27,7 +27,7 @@ namespace velto::client {
 
 class Client {
  public:
-  explicit Client(platform::http::BaseSettings base = {}) : base_(std::move(base)) {}
+  explicit Client(const platform::http::BaseSettings& base = {}) : base_(base) {}
 
   std::string Domain;
   std::unique_ptr<platform::http::Client> HTTPClient;

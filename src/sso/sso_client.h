@@ -21,7 +21,7 @@ namespace velto::sso {
 
 class Client {
  public:
-  explicit Client(platform::http::BaseSettings base = {}) : base_(std::move(base)) {}
+  explicit Client(const platform::http::BaseSettings& base = {}) : base_(base) {}
 
   std::string Domain;  // a host name (with port); the SSO host is "sso." + Domain
   std::unique_ptr<platform::http::Client> HTTPClient;
