@@ -1,6 +1,6 @@
 // An HTTPS client in the manner of a settings object over a shared transport.
 //
-//   http::Client client(http::Settings{.timeout = std::chrono::seconds(30)});
+//   http::Client client(http::Settings{.timeout = std::chrono::seconds(5)});
 //   auto request = http::NewRequest("GET", "https://connectapi.example.com/profile");
 //   if (!request) return errors::Fail(request.error());
 //   auto response = client.Do(*request, http::WholeOn200());
