@@ -1,9 +1,11 @@
 // velto-bench-runs: whole runs of the velto binary against an in-process sandbox, for targets
-// 1 to 3: the connections a run opens, its wall time with and without a delay on every
-// response, and its cost beside curl fetching the same activity list, each measured once with
-// the sandbox speaking only HTTP/1.1 and once with it speaking only HTTP/2. Prints table rows
-// (table_row.h) on standard output; exit status 1 when a run fails or a request came over
-// another protocol.
+// 1 to 3 and 5: the connections a run opens, its wall time with and without a delay on every
+// response, its cost beside curl fetching the same activity list, and, as root, the runs that
+// trust by the system's store (a private copy holding the sandbox's CA) beside curl's default
+// store and beside SSL_CERT_FILE; each measured once with the sandbox speaking only HTTP/1.1
+// and once with it speaking only HTTP/2. Prints table rows (table_row.h) on standard output,
+// then one "ratio:" line per ratio target; exit status 1 when a run fails or a request came
+// over another protocol. A missed target is no failure.
 //
 //   velto-bench-runs [VELTO_BINARY]     (default: the velto of this build)
 #include <chrono>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "bench/stats.h"
+#include "bench/store_copy.h"
 #include "bench/table_row.h"
 #include "bench/velto_runs.h"
 #include "sandbox/sandbox.h"
@@ -42,6 +45,32 @@ constexpr int kDelayMs = 25;
 constexpr int kFirstRunResponses = 8;
 constexpr int kOverheadRuns = 30;
 constexpr int kMemoryRuns = 10;
+constexpr int kStoreRuns = 15;
+// Target 3, beside curl with the same one CA: wall time and peak memory.
+constexpr double kWallBound = 1.05;
+constexpr double kMemoryBound = 1.10;
+// Target 5: a session run with the system's store beside curl with its default store, and a
+// first run with the system's store beside one that trusts by SSL_CERT_FILE.
+constexpr double kSystemSessionBound = 0.5;
+constexpr double kSystemFirstRunBound = 1.5;
+
+using bench::Trust;
+
+// A row for `velto` beside `other`, met when the ratio is at most `bound`.
+void AddRatioRow(const std::string& group, const std::string& figure, const std::string& names,
+                 double velto, double other, const std::string& unit, double bound,
+                 std::vector<Row>& rows) {
+  const double ratio = velto / other;
+  const std::size_t comma = names.find(',');
+  const std::string first = names.substr(0, comma);
+  const std::string second = names.substr(comma + 1);
+  const bool met = ratio <= bound;
+  const std::string of = second.find("curl") != std::string::npos ? " curl" : " " + second;
+  rows.push_back({group, figure,
+                  first + " " + Fixed(velto, 1) + unit + ", " + second + " " + Fixed(other, 1) +
+                      unit + ": " + Fixed(ratio, 2) + " x",
+                  "<= " + Fixed(bound, 2) + " x" + of, met});
+}
 
 // The protocol the sandbox is held to, named as the sandbox records it.
 struct Protocol {
@@ -180,15 +209,6 @@ void AddLatencyRows(const std::string& run, int responses, const std::vector<dou
   return {};
 }
 
-void AddRatioRow(const std::string& figure, double velto, double curl, const std::string& unit,
-                 int decimals, std::vector<Row>& rows) {
-  const double ratio = velto / curl;
-  rows.push_back({"3", figure,
-                  "velto " + Fixed(velto, decimals) + unit + ", curl " + Fixed(curl, decimals) +
-                      unit + ": " + Fixed(ratio, 2) + " x",
-                  "<= 1.2 x curl", ratio <= 1.2});
-}
-
 // Target 3: session runs and curl side by side, alternating which goes first.
 [[nodiscard]] errors::Status CompareWithCurl(Sandbox& sandbox, const bench::RunHarness& harness,
                                              const SessionFolder& session,
@@ -215,11 +235,92 @@ void AddRatioRow(const std::string& figure, double velto, double curl, const std
     curl_kib.push_back(static_cast<double>(*curl_peak));
   }
   const std::string beside = "session run over " + protocol + " beside curl: ";
-  AddRatioRow(beside + "wall time (median of " + std::to_string(kOverheadRuns) + ")",
-              bench::Median(velto_ms), bench::Median(curl_ms), " ms", 1, rows);
-  AddRatioRow(beside + "peak RSS (median of " + std::to_string(kMemoryRuns) + ")",
-              bench::Median(velto_kib) / 1024, bench::Median(curl_kib) / 1024, " MiB", 1, rows);
+  AddRatioRow("3", beside + "wall time (median of " + std::to_string(kOverheadRuns) + ")",
+              "velto,curl", bench::Median(velto_ms), bench::Median(curl_ms), " ms", kWallBound,
+              rows);
+  AddRatioRow("3", beside + "peak RSS (median of " + std::to_string(kMemoryRuns) + ")",
+              "velto,curl", bench::Median(velto_kib) / 1024, bench::Median(curl_kib) / 1024, " MiB",
+              kMemoryBound, rows);
   return {};
+}
+
+// Target 5, first runs: one trusting by the system's store and one by SSL_CERT_FILE, each in
+// a fresh folder, alternating which goes first.
+[[nodiscard]] errors::Status CompareFirstRuns(Sandbox& sandbox, const bench::RunHarness& harness,
+                                              const std::string& protocol, std::vector<Row>& rows) {
+  std::vector<double> system_ms, file_ms;
+  for (int i = 0; i < kStoreRuns; ++i) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const Trust trust = (turn == 0) == (i % 2 == 0) ? Trust::kSystem : Trust::kCertFile;
+      auto folder = harness.NewFolder(trust);
+      if (!folder) return errors::Fail(folder.error());
+      auto ms = harness.Time(harness.Velto(*folder, trust), kSignsIn);
+      if (!ms) return errors::Fail(ms.error());
+      (trust == Trust::kSystem ? system_ms : file_ms).push_back(*ms);
+    }
+    sandbox.ClearRequests();
+  }
+  AddRatioRow("5",
+              "first run over " + protocol + ", system store beside SSL_CERT_FILE (median of " +
+                  std::to_string(kStoreRuns) + ")",
+              "system store,SSL_CERT_FILE", bench::Median(system_ms), bench::Median(file_ms), " ms",
+              kSystemFirstRunBound, rows);
+  return {};
+}
+
+// Target 5, session runs: velto and curl, both with the system's store, alternating.
+[[nodiscard]] errors::Status CompareSystemSessions(Sandbox& sandbox,
+                                                   const bench::RunHarness& harness,
+                                                   const std::string& protocol,
+                                                   std::vector<Row>& rows) {
+  auto folder = harness.NewFolder(Trust::kSystem);
+  if (!folder) return errors::Fail(folder.error());
+  sandbox.ClearRequests();
+  if (auto run = harness.Time(harness.Velto(*folder, Trust::kSystem), kSignsIn); !run) {
+    return errors::Fail(run.error());
+  }
+  const auto activities = sandbox.RequestsTo("connectapi", kActivitiesPath);
+  if (activities.empty()) return errors::Fail(errors::New("the first run fetched no activities"));
+  const bench::Launch velto = harness.Velto(*folder, Trust::kSystem);
+  const bench::Launch curl = harness.Curl(*folder, activities.back(), Trust::kSystem);
+  std::vector<double> velto_ms, curl_ms;
+  for (int i = 0; i < kOverheadRuns; ++i) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool is_velto = (turn == 0) == (i % 2 == 0);
+      auto ms = is_velto ? harness.Time(velto, kReuses) : harness.Time(curl);
+      if (!ms) return errors::Fail(ms.error());
+      (is_velto ? velto_ms : curl_ms).push_back(*ms);
+    }
+    sandbox.ClearRequests();
+  }
+  AddRatioRow("5",
+              "session run over " + protocol +
+                  ", system store, beside curl's default store: wall time (median of " +
+                  std::to_string(kOverheadRuns) + ")",
+              "velto,curl", bench::Median(velto_ms), bench::Median(curl_ms), " ms",
+              kSystemSessionBound, rows);
+  return {};
+}
+
+// Target 5 against `sandbox`, with its CA added to a copy of the system's store; a row saying
+// why when that cannot be.
+[[nodiscard]] errors::Status MeasureSystemStore(Sandbox& sandbox, const bench::RunHarness& harness,
+                                                const velto::test_support::TempDir& work,
+                                                const std::string& protocol,
+                                                const std::optional<std::string>& no_mounts,
+                                                std::vector<Row>& rows) {
+  auto store = no_mounts ? errors::Result<bench::StoreWithCA>(errors::Fail(errors::New(*no_mounts)))
+                         : bench::StoreWithCA::Mount(sandbox.CAFile(), work);
+  if (!store) {
+    const std::string why = store.error()->Error();
+    std::cerr << "velto-bench-runs: the system-store runs over " << protocol
+              << " are not measured: " << why << "\n";
+    rows.push_back(
+        {"5", "runs over " + protocol + " with the system store", "not measured: " + why, "-", {}});
+    return {};
+  }
+  if (auto first = CompareFirstRuns(sandbox, harness, protocol, rows); !first) return first;
+  return CompareSystemSessions(sandbox, harness, protocol, rows);
 }
 
 [[nodiscard]] errors::Result<bench::Tools> FindTools(int argc, char** argv) {
@@ -235,6 +336,7 @@ void AddRatioRow(const std::string& figure, double velto, double curl, const std
 
 // Every figure against a sandbox held to `protocol`.
 [[nodiscard]] errors::Status Measure(const Protocol& protocol, bench::Tools tools,
+                                     const std::optional<std::string>& no_mounts,
                                      std::vector<Row>& rows) {
   std::unique_ptr<Sandbox> sandbox;
   try {
@@ -250,16 +352,27 @@ void AddRatioRow(const std::string& figure, double velto, double curl, const std
   } catch (const std::exception& error) {
     return errors::Fail(errors::New(error.what()));
   }
+  std::optional<velto::test_support::TempDir> store_work;
+  try {
+    store_work.emplace("velto-bench-store");
+  } catch (const std::exception& error) {
+    return errors::Fail(errors::New(error.what()));
+  }
   const bench::RunHarness harness(*sandbox, std::move(tools), std::move(*work));
   auto session = CountConnections(*sandbox, harness, protocol.name, rows);
   if (!session) return errors::Fail(session.error());
   if (auto timed = TimeRuns(*sandbox, harness, protocol.name, rows); !timed) return timed;
-  return CompareWithCurl(*sandbox, harness, *session, protocol.name, rows);
+  if (auto beside = CompareWithCurl(*sandbox, harness, *session, protocol.name, rows); !beside) {
+    return beside;
+  }
+  return MeasureSystemStore(*sandbox, harness, *store_work, protocol.name, no_mounts, rows);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread: a mount namespace is private to a process that has only one.
+  const std::optional<std::string> no_mounts = bench::EnterPrivateMounts();
   auto tools = FindTools(argc, argv);
   if (!tools) {
     std::cerr << "velto-bench-runs: " << tools.error()->Error() << "\n";
@@ -269,12 +382,19 @@ int main(int argc, char** argv) {
                                 {HttpVersions::kOnlyHttp2, "HTTP/2"}};
   std::vector<Row> rows;
   for (const Protocol& protocol : protocols) {
-    if (auto measured = Measure(protocol, *tools, rows); !measured) {
+    if (auto measured = Measure(protocol, *tools, no_mounts, rows); !measured) {
       std::cerr << "velto-bench-runs: " << protocol.name << ": " << measured.error()->Error()
                 << "\n";
       return 1;
     }
   }
   for (const Row& row : rows) bench::PrintRow(std::cout, row);
+  // The ratio targets again, one line each: "ratio: <figure>: <measured> (<target>): YES".
+  for (const Row& row : rows) {
+    if (row.target_group != "3" && row.target_group != "5") continue;
+    const char* verdict = !row.met ? "not measured" : *row.met ? "YES" : "NO";
+    std::cout << "ratio: " << row.figure << ": " << row.measured << " (" << row.target
+              << "): " << verdict << "\n";
+  }
   return 0;
 }

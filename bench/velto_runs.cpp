@@ -52,43 +52,51 @@ errors::Result<test_support::RunResult> RunToSuccess(const Launch& launch) {
 RunHarness::RunHarness(const sandbox::Sandbox& sandbox, Tools tools, TempDir work)
     : sandbox_(sandbox), tools_(std::move(tools)), work_(std::move(work)) {}
 
-std::string RunHarness::EnvFile() const {
+std::string RunHarness::EnvFile(Trust trust) const {
   const sandbox::Account& account = sandbox_.config().account;
   return EnvLine("GARMIN_EMAIL", account.email) + EnvLine("GARMIN_PASSWORD", account.password) +
-         EnvLine("GARMIN_DOMAIN", sandbox_.Domain()) + EnvLine("SSL_CERT_FILE", sandbox_.CAFile()) +
+         EnvLine("GARMIN_DOMAIN", sandbox_.Domain()) +
+         (trust == Trust::kCertFile ? EnvLine("SSL_CERT_FILE", sandbox_.CAFile()) : "") +
          EnvLine("GARMIN_OAUTH_CONSUMER_URL", sandbox_.ConsumerURL());
 }
 
-errors::Result<TempDir> RunHarness::NewFolder() const {
+errors::Result<TempDir> RunHarness::NewFolder(Trust trust) const {
   try {
     TempDir folder("velto-bench");
-    folder.Write(".env", EnvFile());
+    folder.Write(".env", EnvFile(trust));
     return folder;
   } catch (const std::exception& error) {
     return errors::Fail(errors::New(error.what()));
   }
 }
 
-Launch RunHarness::Velto(const TempDir& folder) const {
+Launch RunHarness::Velto(const TempDir& folder, Trust trust) const {
   const sandbox::Account& account = sandbox_.config().account;
-  return {
+  Launch launch{
       tools_.velto,
       {},
       {Inherited("PATH"), "HOME=" + folder.path().string(), "GARMIN_EMAIL=" + account.email,
        "GARMIN_PASSWORD=" + account.password, "GARMIN_DOMAIN=" + sandbox_.Domain(),
-       "SSL_CERT_FILE=" + sandbox_.CAFile(), "GARMIN_OAUTH_CONSUMER_URL=" + sandbox_.ConsumerURL()},
+       "GARMIN_OAUTH_CONSUMER_URL=" + sandbox_.ConsumerURL()},
       folder.path().string()};
+  if (trust == Trust::kCertFile) launch.env.push_back("SSL_CERT_FILE=" + sandbox_.CAFile());
+  return launch;
 }
 
-Launch RunHarness::Curl(const TempDir& folder, const sandbox::Recorded& request) const {
+Launch RunHarness::Curl(const TempDir& folder, const sandbox::Recorded& request,
+                        Trust trust) const {
   const std::string url =
       "https://" + request.host + request.path + (request.query.empty() ? "" : "?" + request.query);
-  return {tools_.curl,
-          {"-q", "--silent", "--show-error", "--fail", "--cacert", sandbox_.CAFile(), "-H",
-           "Authorization: " + request.Header("Authorization").value_or(""), "-H",
-           "User-Agent: " + request.Header("User-Agent").value_or(""), url},
-          {Inherited("PATH"), "HOME=" + folder.path().string()},
-          folder.path().string()};
+  Launch launch{tools_.curl,
+                {"-q", "--silent", "--show-error", "--fail"},
+                {Inherited("PATH"), "HOME=" + folder.path().string()},
+                folder.path().string()};
+  if (trust == Trust::kCertFile)
+    launch.args.insert(launch.args.end(), {"--cacert", sandbox_.CAFile()});
+  launch.args.insert(launch.args.end(),
+                     {"-H", "Authorization: " + request.Header("Authorization").value_or(""), "-H",
+                      "User-Agent: " + request.Header("User-Agent").value_or(""), url});
+  return launch;
 }
 
 errors::Result<double> RunHarness::Time(const Launch& launch, std::string_view output_start) const {

@@ -1,9 +1,11 @@
 // Runs of the velto binary, and of curl for comparison, against an in-process sandbox.
 //
 // Each velto run happens in a folder of its own that holds a .env for the sandbox (account,
-// domain, CA file, consumer document URL), with a complete environment of its own: PATH, HOME
-// (the folder) and the same settings; nothing is inherited, SSL_CERT_DIR included. A first run
-// in a fresh folder signs in and saves the session; a later run in the same folder reuses it.
+// domain, consumer document URL and, trusting by file, SSL_CERT_FILE = its CA), with a complete
+// environment of its own: PATH, HOME (the folder) and the same settings; nothing is inherited,
+// SSL_CERT_DIR included. Trusting by the system's store, neither names a CA: the sandbox's
+// must then be in that store (store_copy.h). A first run in a fresh folder signs in and saves
+// the session; a later run in the same folder reuses it.
 //
 // Every run gets /dev/null as standard input and has its output captured; its wall time runs
 // from just before the fork to the moment its exit is collected, the same for every program
@@ -36,6 +38,9 @@ struct Launch {
   std::string cwd;
 };
 
+// How a run trusts the sandbox: SSL_CERT_FILE naming its CA, or the system's store.
+enum class Trust { kCertFile, kSystem };
+
 struct Tools {
   std::string velto;
   std::string curl;
@@ -48,12 +53,14 @@ class RunHarness {
   RunHarness(const sandbox::Sandbox& sandbox, Tools tools, TempDir work);
 
   // A fresh folder that holds only the .env.
-  [[nodiscard]] errors::Result<TempDir> NewFolder() const;
+  [[nodiscard]] errors::Result<TempDir> NewFolder(Trust trust = Trust::kCertFile) const;
 
-  Launch Velto(const TempDir& folder) const;
+  Launch Velto(const TempDir& folder, Trust trust = Trust::kCertFile) const;
   // curl fetching what `request` fetched (an activity list request as the sandbox recorded
-  // it), with the same Authorization and User-Agent and the sandbox's CA.
-  Launch Curl(const TempDir& folder, const sandbox::Recorded& request) const;
+  // it), with the same Authorization and User-Agent, and the sandbox's CA (--cacert) or
+  // curl's default store.
+  Launch Curl(const TempDir& folder, const sandbox::Recorded& request,
+              Trust trust = Trust::kCertFile) const;
 
   // The wall time of one run in milliseconds. Fails unless it exits with status 0 and, when
   // `output_start` is given, its output begins with it.
@@ -64,7 +71,7 @@ class RunHarness {
   [[nodiscard]] errors::Result<long> PeakKiB(const Launch& launch) const;
 
  private:
-  std::string EnvFile() const;
+  std::string EnvFile(Trust trust) const;
 
   const sandbox::Sandbox& sandbox_;
   Tools tools_;

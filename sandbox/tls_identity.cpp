@@ -70,10 +70,10 @@ std::string ToPem(X509* certificate) {
 
 }  // namespace
 
-TlsIdentity CreateTlsIdentity(std::string_view only_name) {
+TlsIdentity CreateTlsIdentity(std::string_view only_name, std::string_view ca_name) {
   TlsIdentity identity;
   identity.ca_key = NewKey();
-  identity.ca_certificate = NewCertificate(identity.ca_key.get(), "velto-sandbox CA");
+  identity.ca_certificate = NewCertificate(identity.ca_key.get(), std::string(ca_name).c_str());
   X509* ca = identity.ca_certificate.get();
   Check(X509_set_issuer_name(ca, X509_get_subject_name(ca)) == 1, "issuer");
   AddExtension(ca, ca, NID_basic_constraints, "critical,CA:TRUE,pathlen:0");

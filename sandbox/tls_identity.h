@@ -32,7 +32,10 @@ struct TlsIdentity {
   std::string ca_pem;   // the CA certificate in PEM form
 };
 
-// `only_name` empty: the four usual names; else a certificate for that DNS name alone.
-TlsIdentity CreateTlsIdentity(std::string_view only_name = {});
+// `only_name` empty: the four usual names; else a certificate for that DNS name alone. The CA is
+// named `ca_name` (OpenSSL finds an issuer by its name first, so two CAs trusted at once need
+// names of their own).
+TlsIdentity CreateTlsIdentity(std::string_view only_name = {},
+                              std::string_view ca_name = "velto-sandbox CA");
 
 }  // namespace velto::sandbox

@@ -1,6 +1,7 @@
 // velto: one run. Loads .env, reuses the saved session or signs in, then prints the five most
 // recent activities. A failure that ends the run is one line on standard error, exit status 1;
-// so is a listing that did not reach standard output.
+// so is a listing that did not reach standard output. A reader that closed the pipe costs no
+// sign-in: the session is saved, the listing is not asked for, and the run ends by SIGPIPE.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,12 +12,15 @@
 #include "platform/fixed_point.h"
 #include "platform/log.h"
 #include "platform/output.h"
+#include "platform/process_end.h"
 #include "types/activity.h"
 
 namespace {
 
 using velto::platform::log::Fatal;
 using velto::platform::output::Print;
+using velto::platform::process::End;
+using velto::platform::process::Ending;
 
 // Seconds with the fraction dropped; beyond what a duration can hold, the largest one.
 std::int64_t WholeSeconds(double seconds) {
@@ -45,6 +49,7 @@ void displayActivities(const std::vector<velto::types::Activity>& activities) {
 }  // namespace
 
 int main() {
+  velto::platform::output::HoldSigpipe();
   auto credentials = velto::credentials::LoadEnvCredentials();
   if (!credentials) Fatal("Failed to load credentials: " + credentials.error()->Error());
 
@@ -67,9 +72,14 @@ int main() {
     }
   }
 
+  if (velto::platform::output::ReaderGone()) End(Ending::kClosedPipe);
+
   auto activities = client.GetActivities(5);
   if (!activities) Fatal("Failed to get activities: " + activities.error()->Error());
   displayActivities(*activities);
-  if (auto written = velto::platform::output::Finish(); !written) Fatal(written.error()->Error());
-  return 0;
+  if (auto written = velto::platform::output::Finish(); !written) {
+    if (velto::platform::output::ReaderGone()) End(Ending::kClosedPipe);
+    Fatal(written.error()->Error());
+  }
+  End(Ending::kSuccess);
 }

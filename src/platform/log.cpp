@@ -1,8 +1,9 @@
 #include "platform/log.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
+
+#include "platform/process_end.h"
 
 namespace velto::platform::log {
 
@@ -24,7 +25,7 @@ void Fatal(std::string_view message) {
   (void)std::fflush(stdout);
   (void)std::fwrite(line.data(), 1, line.size(), stderr);
   (void)std::fflush(stderr);
-  std::exit(1);
+  process::End(process::Ending::kFailure);
 }
 
 }  // namespace velto::platform::log

@@ -1,6 +1,9 @@
 #include "platform/output.h"
 
+#include <pthread.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ostream>
 #include <streambuf>
@@ -12,13 +15,17 @@ namespace {
 
 // The reason of the first failure to write; the stream itself keeps only that one happened.
 int first_failure = 0;
+// SIGPIPE is ignored by HoldSigpipe, so a closed pipe shows as EPIPE.
+bool sigpipe_held = false;
+bool reader_gone = false;
 
 void Remember(int err) {
   if (first_failure == 0) first_failure = err != 0 ? err : EIO;
+  if (err == EPIPE && sigpipe_held) reader_gone = true;
 }
 
 void Flush() {
-  if (std::fflush(stdout) != 0) Remember(errno);
+  if (!reader_gone && std::fflush(stdout) != 0) Remember(errno);
 }
 
 // Unbuffered: every write goes straight to Print, so the stream and Print keep their order.
@@ -43,7 +50,22 @@ class PrintBuffer final : public std::streambuf {
 
 }  // namespace
 
+void HoldSigpipe() {
+  struct sigaction current {};
+  sigset_t blocked;
+  if (::sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+      ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGPIPE) != 0) {
+    return;
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigpipe_held = ::sigaction(SIGPIPE, &ignore, nullptr) == 0;
+}
+
+bool ReaderGone() { return reader_gone; }
+
 void Print(std::string_view text) {
+  if (reader_gone) return;
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Remember(errno);
 }
 

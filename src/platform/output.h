@@ -4,7 +4,9 @@
 // A failed write is not reported where it happens: the run goes on (the sign-in and the session
 // save matter more than the lines about them). Finish, at the end of the run, reports the
 // first failure with the system's reason in lower case, "write error: no space left on device".
-// A reader that has gone (a closed pipe) ends the process by SIGPIPE, as for any Unix tool.
+// A reader that has gone (a closed pipe) is no failure of the run: with SIGPIPE held, nothing
+// more is written, the run saves what it has, skips what would only be output and then ends by
+// SIGPIPE, as a closed pipe ends any Unix tool.
 #pragma once
 
 #include <ostream>
@@ -14,7 +16,17 @@
 
 namespace velto::platform::output {
 
-// Writes `text` to standard output, buffered.
+// Call first thing: when SIGPIPE has its default action and is not blocked, as a shell starts
+// a program, it is ignored from now on, so that a write to a closed pipe fails with EPIPE
+// instead of ending the process. One that the caller set otherwise is left as it is: a process
+// that ignores SIGPIPE asks for EPIPE, which then counts as any failed write.
+void HoldSigpipe();
+
+// True once a write failed because the reader closed the pipe while SIGPIPE was held. Nothing
+// more is written; the run should end by process::End(Ending::kClosedPipe).
+bool ReaderGone();
+
+// Writes `text` to standard output, buffered; nothing once the reader has gone.
 void Print(std::string_view text);
 
 // Standard output as a stream, for code that writes to a stream it is given: what it writes

@@ -15,20 +15,28 @@ RE2::Options ByteOptions() {
   return options;
 }
 
-bool Compiled(const RE2& re) {
-  if (!re.ok()) {
-    platform::log::Fatal("failed to compile pattern " + re.pattern() + ": " + re.error());
+// A pattern compiled for good: never destroyed, and a failure ends the program.
+const RE2& Compile(const char* pattern) {
+  const RE2* re = new RE2(pattern, ByteOptions());
+  if (!re->ok()) {
+    platform::log::Fatal("failed to compile pattern " + re->pattern() + ": " + re->error());
   }
-  return true;
+  return *re;
 }
 
-const RE2 csrfRegex(R"re(name="_csrf"\s+value="(.+?)")re", ByteOptions());
-const RE2 titleRegex(R"re(<title>(.+?)</title>)re", ByteOptions());
-const RE2 ticketRegex(R"re(embed\?ticket=([^"]+)")re", ByteOptions());
-
-// Checked at start-up, after the patterns above are built.
-[[maybe_unused]] const bool kPatternsChecked =
-    Compiled(csrfRegex) && Compiled(titleRegex) && Compiled(ticketRegex);
+// Each built on first use, so a run that reads no page (a saved session) compiles none.
+const RE2& csrfRegex() {
+  static const RE2& re = Compile(R"re(name="_csrf"\s+value="(.+?)")re");
+  return re;
+}
+const RE2& titleRegex() {
+  static const RE2& re = Compile(R"re(<title>(.+?)</title>)re");
+  return re;
+}
+const RE2& ticketRegex() {
+  static const RE2& re = Compile(R"re(embed\?ticket=([^"]+)")re");
+  return re;
+}
 
 std::string FirstGroup(const RE2& re, std::string_view html) {
   std::string group;
@@ -38,8 +46,8 @@ std::string FirstGroup(const RE2& re, std::string_view html) {
 
 }  // namespace
 
-std::string extractCSRFToken(std::string_view html) { return FirstGroup(csrfRegex, html); }
-std::string extractTitle(std::string_view html) { return FirstGroup(titleRegex, html); }
-std::string extractTicket(std::string_view html) { return FirstGroup(ticketRegex, html); }
+std::string extractCSRFToken(std::string_view html) { return FirstGroup(csrfRegex(), html); }
+std::string extractTitle(std::string_view html) { return FirstGroup(titleRegex(), html); }
+std::string extractTicket(std::string_view html) { return FirstGroup(ticketRegex(), html); }
 
 }  // namespace velto::sso

@@ -2,14 +2,21 @@
 // support: a tunnel that works, one refused with 403, a proxy that is down and an address
 // that does not parse. The proxy's own reply is never taken for the server's; the run ends at
 // the step that failed with libcurl's cause, and the proxy's password never reaches the screen.
-// Each case runs over HTTP/1.1 and over HTTP/2 inside the tunnel.
+// Each case runs over HTTP/1.1 and over HTTP/2 inside the tunnel. An https proxy is trusted by
+// the same settings as the server, and named when its certificate fails.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +24,7 @@
 #include "tests/e2e/velto_run_fixture.h"
 #include "tests/support/connect_proxy.h"
 #include "tests/support/http_versions.h"
+#include "tests/support/temp_dir.h"
 
 namespace velto::e2e {
 namespace {
@@ -49,6 +57,72 @@ std::string Base64(const std::string& text) {
                                      static_cast<int>(text.size()));
   out.resize(static_cast<std::size_t>(length));
   return out;
+}
+
+// The name OpenSSL looks the certificate of `pem` up by in a folder: "<subject hash>.0".
+std::string HashedName(const std::string& pem) {
+  std::unique_ptr<BIO, int (*)(BIO*)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                          BIO_free);
+  std::unique_ptr<X509, void (*)(X509*)> cert(
+      PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free);
+  if (!cert) return "";
+  char name[32];
+  (void)std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(cert.get()));
+  return name;
+}
+
+TEST_P(ProxyTest, AnHttpsProxyIsTrustedByTheSameSettingsAsTheServer) {
+  ConnectProxy proxy(ConnectProxy::Mode::kTunnel, ConnectProxy::Transport::kTls);
+  test_support::TempDir cas;
+  WriteEnv();
+  std::filesystem::create_directory(cas.path() / "proxy");
+  cas.Write("proxy/" + HashedName(proxy.CAPem()), proxy.CAPem());
+  {
+    std::ifstream in(sandbox().CAFile());
+    std::ostringstream both;
+    both << in.rdbuf() << proxy.CAPem();
+    cas.Write("both.pem", both.str());
+  }
+  const std::string https_proxy = "https_proxy=" + ProxyURL(proxy);
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+  } trusted[] = {
+      {"SSL_CERT_FILE holds the proxy's CA",
+       {https_proxy, "SSL_CERT_FILE=" + cas.File("both.pem")}},
+      {"SSL_CERT_DIR holds the proxy's CA",
+       {https_proxy, "SSL_CERT_FILE=" + sandbox().CAFile(), "SSL_CERT_DIR=" + cas.File("proxy")}},
+  };
+  for (const auto& c : trusted) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.File(kSessionFile));
+    const std::size_t before = proxy.Connects().size();
+    const auto& signin = Velto(c.env);
+    EXPECT_EQ(signin.exit_status, 0) << signin.std_err;
+    EXPECT_EQ(signin.std_err, "");
+    EXPECT_EQ(Session(), SessionText("Bearer " + sandbox().IssuedAccessTokens().back()));
+    const auto& reuse = Velto(c.env);
+    EXPECT_EQ(reuse.exit_status, 0) << reuse.std_err;
+    EXPECT_THAT(reuse.std_out, ::testing::StartsWith("Loaded existing session\n"));
+    EXPECT_EQ(proxy.Connects().size(), before + 4);  // 3 hosts, then the API host again
+  }
+
+  // The server trusted, the proxy not: nothing goes through it, and the error names it.
+  const std::string shown = "proxy https://<hidden>@127.0.0.1:" + std::to_string(proxy.Port()) +
+                            ": SSL certificate problem: unable to get local issuer certificate";
+  const std::size_t connects = proxy.Connects().size();
+  const std::size_t requests = sandbox().Requests().size();
+  const std::vector<std::string> untrusted = {https_proxy, "SSL_CERT_FILE=" + sandbox().CAFile()};
+  std::filesystem::remove(dir_.File(kSessionFile));
+  ExpectFatal(Velto(untrusted),
+              "Login failed: authentication error: SSO login failed: failed to initialize SSO: " +
+                  Named("GET", "sso", "/sso/embed") + ": " + shown);
+  const std::string session = WriteSession();
+  ExpectFatal(Velto(untrusted), "Failed to get activities: HTTP error (0): : " +
+                                    Named("GET", "connectapi", kActivitiesPath) + ": " + shown);
+  EXPECT_EQ(Session(), session);
+  EXPECT_EQ(proxy.Connects().size(), connects);
+  EXPECT_EQ(sandbox().Requests().size(), requests);
 }
 
 TEST_P(ProxyTest, ARunSignsInAndReusesItsSessionThroughTheTunnel) {
@@ -102,10 +176,20 @@ TEST_P(ProxyTest, AProxyThatFailsEndsTheRunAtTheFirstRequestWithItsCause) {
            " after N ms: Couldn't connect to server"},
       {"address that does not parse",
        {"https_proxy=http://" + std::string(kProxyUser) + ":" + kProxyPassword + "@[bad"},
-       "Unsupported proxy syntax in 'http://[bad'"},
+       "Unsupported proxy syntax in 'http://<hidden>@[bad'"},
       {"upper-case variable, address that does not parse",
        {"HTTPS_PROXY=" + std::string(kProxyUser) + ":" + kProxyPassword + "@h@[bad"},
-       "Unsupported proxy syntax in '[bad'"},
+       "Unsupported proxy syntax in '<hidden>@[bad'"},
+      // Without the marker these would read as a valid address with nothing wrong in it.
+      {"password with an unencoded @",
+       {"https_proxy=" + tunnel.URL(std::string(kProxyUser) + ":" + kProxyPassword + "@x")},
+       "Unsupported proxy syntax in '" + tunnel.URL("<hidden>") + "'"},
+      {"password with an unencoded #",
+       {"https_proxy=" + tunnel.URL(std::string(kProxyUser) + ":" + kProxyPassword + "#x")},
+       "Unsupported proxy syntax in '" + tunnel.URL("<hidden>") + "'"},
+      {"password with a blank",
+       {"https_proxy=" + tunnel.URL(std::string(kProxyUser) + ":" + kProxyPassword + " x")},
+       "Unsupported proxy syntax in '" + tunnel.URL("<hidden>") + "'"},
       {"untrusted server behind a working proxy",
        {"https_proxy=" + ProxyURL(tunnel), "SSL_CERT_FILE=" + stranger.CAFile()},
        unknown_issuer},

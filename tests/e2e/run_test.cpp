@@ -288,5 +288,25 @@ TEST_F(RunTest, StandardOutputThatCannotBeWrittenFailsTheRunAtItsEnd) {
   }
 }
 
+// A reader that stops early (`velto | head -2`) costs no sign-in: the session is saved, the
+// listing is not asked for, and the run still ends by SIGPIPE with nothing on standard error.
+TEST_F(RunTest, AReaderThatStopsEarlyLosesNoSignIn) {
+  WriteEnv();
+  const auto& first = Velto({}, {.std_out = test_support::StdOut::kReaderStops, .lines_read = 2});
+  EXPECT_EQ(first.signal, SIGPIPE) << first.exit_status << first.std_err;
+  EXPECT_EQ(first.std_err, "");
+  EXPECT_EQ(first.std_out,
+            "No existing session found, logging in with credentials from .env...\n"
+            "Logging in to Garmin Connect (" +
+                sandbox().Domain() + ") using SSO flow...\n");
+  ASSERT_FALSE(sandbox().IssuedAccessTokens().empty());
+  EXPECT_EQ(Session(), SessionText("Bearer " + sandbox().IssuedAccessTokens().back()));
+  EXPECT_TRUE(sandbox().RequestsTo("connectapi", kActivitiesPath).empty());
+
+  const auto& next = Velto();
+  EXPECT_EQ(next.exit_status, 0) << next.std_err;
+  EXPECT_EQ(next.std_out, std::string("Loaded existing session\n") + kListing);
+}
+
 }  // namespace
 }  // namespace velto::e2e

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "sandbox/tls_identity.h"
 
 namespace velto::test_support {
 namespace {
@@ -81,9 +85,58 @@ int LoopbackPort(const std::string& target) {
   return loopback && port > 0 && port < 65536 ? port : 0;
 }
 
+SSL_CTX* NewServerContext(const sandbox::TlsIdentity& identity) {
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  if (context == nullptr) throw std::runtime_error("connect proxy: SSL_CTX_new failed");
+  if (SSL_CTX_use_certificate(context, identity.certificate.get()) != 1 ||
+      SSL_CTX_use_PrivateKey(context, identity.key.get()) != 1) {
+    SSL_CTX_free(context);
+    throw std::runtime_error("connect proxy: the certificate does not load");
+  }
+  return context;
+}
+
 }  // namespace
 
-ConnectProxy::ConnectProxy(Mode mode) : mode_(mode) {
+// The client's side of a connection: its socket, read and written through TLS when the proxy
+// speaks it.
+class ConnectProxy::Peer {
+ public:
+  Peer(int fd, SSL_CTX* tls) : fd_(fd), ssl_(tls != nullptr ? SSL_new(tls) : nullptr) {}
+  ~Peer() {
+    if (ssl_ != nullptr) SSL_free(ssl_);
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  // The TLS handshake, when there is TLS; false when it failed.
+  bool Accept() {
+    return ssl_ == nullptr || (SSL_set_fd(ssl_, fd_.get()) == 1 && SSL_accept(ssl_) == 1);
+  }
+  int fd() const { return fd_.get(); }
+  // Whether bytes already decrypted wait to be read, with nothing left to poll the socket for.
+  bool Pending() const { return ssl_ != nullptr && SSL_pending(ssl_) > 0; }
+  ssize_t Receive(char* buffer, std::size_t size) {
+    if (ssl_ == nullptr) return ::recv(fd_.get(), buffer, size, 0);
+    const int n = SSL_read(ssl_, buffer, static_cast<int>(size));
+    return n > 0 ? n : -1;
+  }
+  bool Send(std::string_view data) {
+    if (ssl_ == nullptr) return SendAll(fd_.get(), data);
+    return data.empty() || SSL_write(ssl_, data.data(), static_cast<int>(data.size())) > 0;
+  }
+
+ private:
+  UniqueFd fd_;
+  SSL* ssl_;
+};
+
+ConnectProxy::ConnectProxy(Mode mode, Transport transport) : mode_(mode) {
+  if (transport == Transport::kTls) {
+    const sandbox::TlsIdentity identity = sandbox::CreateTlsIdentity({}, "velto test proxy CA");
+    ca_pem_ = identity.ca_pem;
+    tls_.reset(NewServerContext(identity));
+  }
   UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket.valid()) Fail("socket");
   sockaddr_in address = Loopback(0);
@@ -112,7 +165,7 @@ ConnectProxy::~ConnectProxy() {
 }
 
 std::string ConnectProxy::URL(std::string_view user_info) const {
-  std::string url = "http://";
+  std::string url = tls_ ? "https://" : "http://";
   if (!user_info.empty()) url += std::string(user_info) + "@";
   return url + "127.0.0.1:" + std::to_string(port_);
 }
@@ -147,13 +200,19 @@ void ConnectProxy::AcceptLoop() {
 }
 
 void ConnectProxy::Serve(int client_fd) {
-  const UniqueFd client(client_fd);
+  // TLS writes with write(2): a client that went away must not raise SIGPIPE in the test.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  Peer client(client_fd, tls_.get());
+  if (!client.Accept()) return;
   std::string head;
   std::size_t end = std::string::npos;
   while (end == std::string::npos && head.size() < kMaxHead) {
-    if (!Readable(client.get())) return;
+    if (!client.Pending() && !Readable(client.fd())) return;
     char buffer[4096];
-    const ssize_t n = ::recv(client.get(), buffer, sizeof buffer, 0);
+    const ssize_t n = client.Receive(buffer, sizeof buffer);
     if (n <= 0) return;
     head.append(buffer, static_cast<std::size_t>(n));
     end = head.find("\r\n\r\n");
@@ -161,7 +220,7 @@ void ConnectProxy::Serve(int client_fd) {
   if (end == std::string::npos) return;
   const std::string line = head.substr(0, head.find("\r\n"));
   if (!line.starts_with("CONNECT ")) {
-    SendAll(client.get(), "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n");
+    client.Send("HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n");
     return;
   }
   const std::string target = line.substr(8, line.find(' ', 8) - 8);
@@ -170,38 +229,42 @@ void ConnectProxy::Serve(int client_fd) {
     connects_.push_back({target, HeaderValue(head.substr(0, end + 2), "Proxy-Authorization")});
   }
   if (mode_ == Mode::kRefuse) {
-    SendAll(client.get(),
-            "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 17\r\n"
-            "\r\nrefused by proxy\n");
+    client.Send(
+        "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 17\r\n"
+        "\r\nrefused by proxy\n");
     return;
   }
-  Tunnel(client.get(), target, head.substr(end + 4));
+  Tunnel(client, target, head.substr(end + 4));
 }
 
-void ConnectProxy::Tunnel(int client, const std::string& target, std::string early_bytes) {
+void ConnectProxy::Tunnel(Peer& client, const std::string& target, std::string early_bytes) {
   const int port = LoopbackPort(target);
   const UniqueFd server(port > 0 ? ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1);
   const sockaddr_in address = Loopback(port);
   if (!server.valid() ||
       ::connect(server.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    SendAll(client, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+    client.Send("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
     return;
   }
-  if (!SendAll(client, "HTTP/1.1 200 Connection established\r\n\r\n") ||
+  if (!client.Send("HTTP/1.1 200 Connection established\r\n\r\n") ||
       !SendAll(server.get(), early_bytes)) {
     return;
   }
-  pollfd fds[3] = {{client, POLLIN, 0}, {server.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+  pollfd fds[3] = {{client.fd(), POLLIN, 0}, {server.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
   for (;;) {
-    const int ready = ::poll(fds, 3, -1);
+    // Bytes TLS already decrypted are not seen by poll: read them without waiting.
+    const int ready = ::poll(fds, 3, client.Pending() ? 0 : -1);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || fds[2].revents != 0) return;
+    if (ready < 0 || fds[2].revents != 0) return;
+    if (client.Pending()) fds[0].revents |= POLLIN;
     for (int from = 0; from < 2; ++from) {
       if (fds[from].revents == 0) continue;
       char buffer[16 * 1024];
-      const ssize_t n = ::recv(fds[from].fd, buffer, sizeof buffer, 0);
-      if (n <= 0 ||
-          !SendAll(fds[1 - from].fd, std::string_view(buffer, static_cast<std::size_t>(n)))) {
+      const bool from_client = from == 0;
+      const ssize_t n = from_client ? client.Receive(buffer, sizeof buffer)
+                                    : ::recv(server.get(), buffer, sizeof buffer, 0);
+      const std::string_view data(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+      if (n <= 0 || !(from_client ? SendAll(server.get(), data) : client.Send(data))) {
         return;  // either side hung up: so does the tunnel
       }
     }

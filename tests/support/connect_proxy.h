@@ -8,7 +8,9 @@
 //   kTunnel  answers 200 and relays bytes both ways until either side hangs up;
 //   kRefuse  answers 403 with a short body and hangs up;
 //   kClosed  listens nowhere: its port was free a moment ago, so a connection is refused.
-// Every CONNECT is recorded as it arrived.
+// Every CONNECT is recorded as it arrived. Behind TLS (Transport::kTls) it is an https proxy
+// whose certificate, for 127.0.0.1, a CA of its own signed (CAPem()); a client that does not
+// trust that CA sends it nothing.
 //
 //   ConnectProxy proxy(ConnectProxy::Mode::kTunnel);
 //   env.push_back("https_proxy=" + proxy.URL("user:secret"));
@@ -25,6 +27,10 @@
 #include <thread>
 #include <vector>
 
+#include <openssl/ssl.h>
+
+#include <memory>
+
 #include "sandbox/unique_fd.h"
 
 namespace velto::test_support {
@@ -32,6 +38,7 @@ namespace velto::test_support {
 class ConnectProxy {
  public:
   enum class Mode { kTunnel, kRefuse, kClosed };
+  enum class Transport { kPlain, kTls };
 
   // One CONNECT as it arrived.
   struct Connect {
@@ -40,14 +47,16 @@ class ConnectProxy {
   };
 
   // Listening when it returns (kClosed: not); throws std::runtime_error when it cannot.
-  explicit ConnectProxy(Mode mode);
+  explicit ConnectProxy(Mode mode, Transport transport = Transport::kPlain);
   ~ConnectProxy();  // ends every tunnel and joins
   ConnectProxy(const ConnectProxy&) = delete;
   ConnectProxy& operator=(const ConnectProxy&) = delete;
 
   int Port() const { return port_; }
-  // "http://" + (user_info + "@" if any) + "127.0.0.1:<port>".
+  // "http://" (behind TLS "https://") + (user_info + "@" if any) + "127.0.0.1:<port>".
   std::string URL(std::string_view user_info = {}) const;
+  // The PEM of the CA that signed its certificate; empty when plain.
+  const std::string& CAPem() const { return ca_pem_; }
   std::vector<Connect> Connects() const;
   // Connections accepted, whether or not they sent a CONNECT.
   std::size_t Connections() const;
@@ -55,12 +64,15 @@ class ConnectProxy {
  private:
   void AcceptLoop();
   void Serve(int client);
-  void Tunnel(int client, const std::string& target, std::string early_bytes);
+  class Peer;
+  void Tunnel(Peer& client, const std::string& target, std::string early_bytes);
   // Waits until `fd` can be read; false once the proxy stops.
   bool Readable(int fd) const;
 
   Mode mode_;
   int port_ = 0;
+  std::string ca_pem_;
+  std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> tls_{nullptr, SSL_CTX_free};
   sandbox::UniqueFd listener_;
   sandbox::UniqueFd stop_;  // an eventfd, readable once the proxy stops
   std::thread acceptor_;

@@ -46,6 +46,7 @@ std::vector<char*> CStrings(std::vector<std::string>& texts) {
 bool SetStdOut(StdOut where, int captured) {
   switch (where) {
     case StdOut::kCaptured:
+    case StdOut::kReaderStops:
       return dup2(captured, STDOUT_FILENO) >= 0;
     case StdOut::kFull: {
       const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -97,9 +98,22 @@ bool ApplyLimits(const Limits& limits) {
   _exit(127);
 }
 
-// Reads both pipes to their end; past `deadline` kills the process group once.
+// True once `text` holds `lines` line feeds; it is then cut after the last of them.
+bool CutAfterLines(std::string& text, std::size_t lines) {
+  std::size_t end = 0;
+  for (std::size_t seen = 0; seen < lines; ++seen) {
+    end = text.find('\n', end);
+    if (end == std::string::npos) return false;
+    ++end;
+  }
+  text.resize(end);
+  return true;
+}
+
+// Reads both pipes to their end, or standard output until the reader stops as `limits` say;
+// past `deadline` kills the process group once.
 void Collect(pid_t child, Pipe& out, Pipe& err, std::chrono::steady_clock::time_point deadline,
-             RunResult& result) {
+             const Limits& limits, RunResult& result) {
   pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
   std::string* sinks[2] = {&result.std_out, &result.std_err};
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
@@ -119,6 +133,11 @@ void Collect(pid_t child, Pipe& out, Pipe& err, std::chrono::steady_clock::time_
       const ssize_t count = read(fds[i].fd, buffer, sizeof buffer);
       if (count > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(count));
+        if (i == 0 && limits.std_out == StdOut::kReaderStops &&
+            CutAfterLines(result.std_out, limits.lines_read)) {
+          close(out.read);  // the reader stops: the program's next write meets a closed pipe
+          out.read = fds[0].fd = -1;
+        }
       } else if (count == 0 || errno != EINTR) {
         fds[i].fd = -1;
       }
@@ -163,7 +182,7 @@ RunResult Run(const std::string& binary, const std::vector<std::string>& args,
   setpgid(child, child);  // also here, so that a kill cannot come before the child's own call
   close(out.write), close(err.write), close(status.write);
   out.write = err.write = status.write = -1;
-  Collect(child, out, err, deadline, result);
+  Collect(child, out, err, deadline, limits, result);
 
   int exec_error = 0;
   if (read(status.read, &exec_error, sizeof exec_error) == sizeof exec_error) {

@@ -34,9 +34,10 @@ struct RunResult {
 
 // Where the program's standard output goes.
 enum class StdOut {
-  kCaptured,    // a pipe read into RunResult::std_out
-  kFull,        // /dev/full: every write fails with ENOSPC
-  kReaderGone,  // a pipe whose reading end is closed before the program starts
+  kCaptured,     // a pipe read into RunResult::std_out
+  kFull,         // /dev/full: every write fails with ENOSPC
+  kReaderGone,   // a pipe whose reading end is closed before the program starts
+  kReaderStops,  // captured until Limits::lines_read line feeds have come, then closed
 };
 
 // Set in the program before it starts; none: as this process has it.
@@ -46,6 +47,8 @@ struct Limits {
   // instead of killing the program.
   std::optional<std::uint64_t> file_size{};
   StdOut std_out = StdOut::kCaptured;
+  // With StdOut::kReaderStops: RunResult::std_out holds these lines and nothing after them.
+  std::size_t lines_read = 0;
 };
 
 // `env` is the complete environment, "NAME=value" each.

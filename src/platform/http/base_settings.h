@@ -1,8 +1,8 @@
 // What every HTTP client of a run is handed alike, from the service client down to the token
 // requests: the base of each Client's Settings. Whoever builds a Client passes the base it was
 // given on whole, so a field added here reaches every exchange without touching a call site.
-// The product hands in an empty base, which changes nothing; the two fields today are seams
-// for tests, so that no process-wide switch exists for a test to flip.
+// The product hands in an empty base, which changes nothing; the fields today are seams for
+// tests, so that no process-wide switch exists for a test to flip.
 #pragma once
 
 #include <curl/curl.h>
@@ -12,6 +12,8 @@
 
 namespace velto::platform::http {
 
+class TrustStore;
+
 struct BaseSettings {
   // Caps every exchange's deadline, so a test can show how a silent server is cut off without
   // waiting the full 30 seconds. None: each Client's own deadline holds.
@@ -20,6 +22,9 @@ struct BaseSettings {
   // would answer), so a test can show that a refused security setting ends the exchange before
   // anything is sent (checked_option.h).
   std::optional<CURLoption> refused_option;
+  // The certificate stores to verify with (trust_store.h), so a test can show what one store
+  // keeps between connections. Null: the process's. It must outlive every client built over it.
+  TrustStore* trust_store = nullptr;
 };
 
 }  // namespace velto::platform::http

@@ -25,6 +25,16 @@ errors::Status SetChecked(CURL* easy, const BaseSettings& base, CURLoption optio
   return Set(easy, base, option, name, value);
 }
 
+errors::Status SetChecked(CURL* easy, const BaseSettings& base, CURLoption option, const char* name,
+                          void* value) {
+  return Set(easy, base, option, name, value);
+}
+
+errors::Status SetChecked(CURL* easy, const BaseSettings& base, CURLoption option, const char* name,
+                          curl_ssl_ctx_callback value) {
+  return Set(easy, base, option, name, value);
+}
+
 errors::Status SetGuards(CURL* easy, const BaseSettings& base) {
   struct Guard {
     CURLoption option;

@@ -10,8 +10,9 @@
 // body), an optional in-memory cookie jar of its own, a redirect policy, and the base every
 // client of a run is handed alike (base_settings.h). Every Client
 // shares one process-wide connection pool (connections, TLS sessions, DNS), so a run opens one
-// connection per host. TLS verification is always on; SSL_CERT_FILE and SSL_CERT_DIR, when
-// set, replace libcurl's default bundle file and folder (trust.h). Proxy variables are
+// connection per host. TLS verification is always on, of the server and of an https proxy;
+// SSL_CERT_FILE, SSL_CERT_DIR and the system's store choose what is trusted (trust.h), and a
+// bundle file is parsed once for all connections (trust_store.h). Proxy variables are
 // honoured as libcurl reads them; a proxy's own reply is never taken for the server's, and
 // its credentials never appear in an error. A security setting libcurl refuses fails the
 // exchange before anything is sent.

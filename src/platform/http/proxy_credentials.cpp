@@ -1,6 +1,10 @@
 #include "platform/http/proxy_credentials.h"
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "platform/hidden.h"
 
 namespace velto::platform::http {
 namespace {
@@ -10,13 +14,13 @@ namespace {
 constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                            "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 
-// Where the user-info of `value` begins, and one past its last "@"; equal when it has none.
-std::pair<std::size_t, std::size_t> UserInfo(std::string_view value) {
+// Where the user-info of `value` begins, and its last "@"; none when it has no "@".
+std::optional<std::pair<std::size_t, std::size_t>> UserInfo(std::string_view value) {
   const std::size_t scheme = value.find("://");
   const std::size_t begin = scheme == std::string_view::npos ? 0 : scheme + 3;
   const std::size_t at = value.rfind('@');
-  if (at == std::string_view::npos || at < begin) return {begin, begin};
-  return {begin, at + 1};
+  if (at == std::string_view::npos || at < begin) return std::nullopt;
+  return std::pair{begin, at};
 }
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -29,10 +33,11 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-std::string WithoutUserInfo(std::string_view value) {
-  const auto [begin, end] = UserInfo(value);
+std::string WithUserInfoHidden(std::string_view value) {
   std::string shown(value);
-  shown.erase(begin, end - begin);
+  if (const auto info = UserInfo(value)) {
+    shown.replace(info->first, info->second - info->first, kHidden);
+  }
   return shown;
 }
 
@@ -41,10 +46,14 @@ std::string HideProxyCredentials(std::string text) {
     const char* value = std::getenv(name);
     if (value == nullptr) continue;
     const std::string_view whole(value);
-    const auto [begin, end] = UserInfo(whole);
-    if (begin == end) continue;
-    ReplaceAll(text, whole, WithoutUserInfo(whole));
-    ReplaceAll(text, whole.substr(begin, end - begin), "");
+    const auto info = UserInfo(whole);
+    if (!info) continue;
+    ReplaceAll(text, whole, WithUserInfoHidden(whole));
+    // Other copies, "@" included, so that no other "@" of the text is taken for one.
+    const auto [begin, at] = *info;
+    if (at > begin) {
+      ReplaceAll(text, whole.substr(begin, at + 1 - begin), std::string(kHidden) + "@");
+    }
   }
   return text;
 }

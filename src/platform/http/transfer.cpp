@@ -1,12 +1,14 @@
 #include "platform/http/transfer.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "platform/http/checked_option.h"
 #include "platform/http/pool.h"
+#include "platform/http/proxy_address.h"
 #include "platform/http/proxy_credentials.h"
 #include "platform/http/redirect.h"
-#include "platform/http/trust.h"
+#include "platform/http/trust_store.h"
 #include "platform/url/url.h"
 
 namespace velto::platform::http {
@@ -165,6 +167,18 @@ void SetMethod(CURL* easy, const Request& request) {
   if (!plain) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 }
 
+// `reason` led by "proxy <address>: " when it was the proxy's certificate that failed.
+std::string ProxyNamed(CURL* easy, CURLcode rc, std::string reason) {
+  long proxy_verify = 0;
+  if (rc != CURLE_PEER_FAILED_VERIFICATION ||
+      curl_easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &proxy_verify) != CURLE_OK ||
+      proxy_verify == 0) {
+    return reason;
+  }
+  const std::string proxy = HttpsProxyShown([](const char* name) { return std::getenv(name); });
+  return proxy.empty() ? reason : "proxy " + proxy + ": " + reason;
+}
+
 }  // namespace
 
 errors::Status PrepareHandle(CURL* easy, const Settings& settings) {
@@ -228,7 +242,9 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
   const std::string reason =
       st.too_large
           ? std::string(kTooLarge)
-          : HideProxyCredentials(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc));
+          : ProxyNamed(
+                easy, rc,
+                HideProxyCredentials(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc)));
   auto failure = errors::New(Describe(request) + ": " + reason);
   if (!st.headers_done) return errors::Fail(failure);
   st.hop.response.body_error = failure;  // the response arrived, its body broke off

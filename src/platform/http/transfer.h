@@ -26,10 +26,12 @@ struct Hop {
 [[nodiscard]] errors::Status PrepareHandle(CURL* easy, const Settings& settings);
 
 // Sends `request` on a prepared `easy`, as the `base` of its client says, trusting what
-// SSL_CERT_FILE and SSL_CERT_DIR say now (trust.h). For a final response the body goes where
-// `choose` says. Fails when no response arrived, and before any connection when the request's head
-// is over kMaxRequestHead or the trusted certificates cannot be set; a body that breaks off later
-// is reported in body_error. A failure's text never shows a proxy's credentials.
+// SSL_CERT_FILE and SSL_CERT_DIR say now (trust.h) from the base's certificate stores. For a
+// final response the body goes where `choose` says. Fails when no response arrived, and before
+// any connection when the request's head is over kMaxRequestHead or the trusted certificates
+// cannot be set; a body that breaks off later is reported in body_error. A failure's text never
+// shows a proxy's credentials, and names the proxy when its certificate failed
+// ("proxy https://127.0.0.1:3128: SSL certificate problem: ...").
 [[nodiscard]] errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base,
                                            const Request& request, const Deadline& deadline,
                                            const BodyChooser& choose);

@@ -256,6 +256,10 @@ TEST_F(HttpClientTest, ASecuritySettingLibcurlRefusesEndsTheExchangeBeforeAnythi
       {CURLOPT_SUPPRESS_CONNECT_HEADERS, "CURLOPT_SUPPRESS_CONNECT_HEADERS"},
       {CURLOPT_CAINFO, "CURLOPT_CAINFO"},
       {CURLOPT_CAPATH, "CURLOPT_CAPATH"},
+      {CURLOPT_PROXY_CAINFO, "CURLOPT_PROXY_CAINFO"},
+      {CURLOPT_PROXY_CAPATH, "CURLOPT_PROXY_CAPATH"},
+      {CURLOPT_SSL_CTX_DATA, "CURLOPT_SSL_CTX_DATA"},
+      {CURLOPT_SSL_CTX_FUNCTION, "CURLOPT_SSL_CTX_FUNCTION"},
   };
   const Request request = Get("connectapi", "/guarded");
   for (const auto& guard : guards) {

@@ -1,0 +1,143 @@
+#include "platform/http/trust_store.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/http/checked_option.h"
+#include "platform/system_reason.h"
+
+namespace velto::platform::http {
+namespace {
+
+struct StoreFree {
+  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+using StorePtr = std::unique_ptr<X509_STORE, StoreFree>;
+
+// OpenSSL's reason for the latest error on this thread, in lower case; the queue is cleared.
+std::string OpenSslReason(const char* otherwise) {
+  const unsigned long code = ERR_peek_last_error();
+  ERR_clear_error();
+  const char* reason = code != 0 ? ERR_reason_error_string(code) : nullptr;
+  std::string text = reason != nullptr ? reason : otherwise;
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Adds every certificate of the PEM file at `path` to `store`; the reason when it cannot.
+std::optional<std::string> AddBundle(X509_STORE* store, const std::string& path) {
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "r"), std::fclose);
+  if (!file) return SystemReason(errno);
+  ERR_clear_error();
+  STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read(file.get(), nullptr, nullptr, nullptr);
+  if (infos == nullptr) return OpenSslReason("unreadable certificate data");
+  int added = 0;
+  for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+    X509* certificate = sk_X509_INFO_value(infos, i)->x509;
+    if (certificate != nullptr && X509_STORE_add_cert(store, certificate) == 1) ++added;
+  }
+  sk_X509_INFO_pop_free(infos, X509_INFO_free);
+  ERR_clear_error();  // a certificate listed twice is no failure
+  if (added == 0) return std::string("no certificates found");
+  return std::nullopt;
+}
+
+[[nodiscard]] errors::Result<StorePtr> Build(const TrustChoice& choice) {
+  StorePtr store(X509_STORE_new());
+  if (!store) return errors::Fail(errors::New("cannot create a certificate store"));
+  if (!choice.bundle.empty()) {
+    if (auto reason = AddBundle(store.get(), choice.bundle)) {
+      const std::string named = choice.bundle_is_users
+                                    ? "SSL_CERT_FILE " + choice.bundle
+                                    : "error reading certificate file " + choice.bundle;
+      return errors::Fail(errors::New(named + ": " + *reason));
+    }
+  }
+  if (!choice.folders.empty()) {
+    X509_LOOKUP* lookup = X509_STORE_add_lookup(store.get(), X509_LOOKUP_hash_dir());
+    if (lookup == nullptr) return errors::Fail(errors::New("cannot look certificates up"));
+    for (const std::string& folder : choice.folders) {
+      X509_LOOKUP_add_dir(lookup, folder.c_str(), X509_FILETYPE_PEM);
+    }
+  }
+  // As libcurl sets them on a store it fills: the store's own issuers first, and a trusted
+  // intermediate is enough.
+  X509_STORE_set_flags(store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+  return store;
+}
+
+// libcurl's own defaults, read once from a fresh handle's settings.
+const SystemStore& Defaults(CURL* easy) {
+  static const SystemStore defaults = [easy] {
+    char* file = nullptr;
+    char* dir = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_CAINFO, &file);
+    curl_easy_getinfo(easy, CURLINFO_CAPATH, &dir);
+    return SystemStore{file != nullptr ? file : "", dir != nullptr ? dir : ""};
+  }();
+  return defaults;
+}
+
+// Puts the store into each new TLS context, of the server or of a proxy.
+CURLcode InstallStore(CURL*, void* ssl_ctx, void* store) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+  return CURLE_OK;
+}
+
+}  // namespace
+
+TrustStore::~TrustStore() {
+  for (auto& [choice, store] : stores_) X509_STORE_free(store);
+}
+
+errors::Result<X509_STORE*> TrustStore::For(const TrustChoice& choice) {
+  const std::lock_guard lock(mutex_);
+  if (auto found = stores_.find(choice); found != stores_.end()) return found->second;
+  auto built = Build(choice);
+  if (!built) return errors::Fail(built.error());
+  X509_STORE* store = built->release();
+  stores_.emplace(choice, store);
+  return store;
+}
+
+TrustStore& ProcessTrustStore() {
+  static TrustStore* const store = new TrustStore;  // used until the process ends
+  return *store;
+}
+
+errors::Status SetTrust(CURL* easy, const BaseSettings& base) {
+  // Defaults first: they are read while libcurl's own paths are still set.
+  const SystemStore& system = Defaults(easy);
+  auto choice = ChooseTrust(system, std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR"),
+                            RealTrustFiles());
+  if (!choice) return errors::Fail(choice.error());
+  TrustStore& trust = base.trust_store != nullptr ? *base.trust_store : ProcessTrustStore();
+  auto store = trust.For(*choice);
+  if (!store) return errors::Fail(store.error());
+  const struct {
+    CURLoption option;
+    const char* name;
+  } kUnset[] = {{CURLOPT_CAINFO, "CURLOPT_CAINFO"},
+                {CURLOPT_CAPATH, "CURLOPT_CAPATH"},
+                {CURLOPT_PROXY_CAINFO, "CURLOPT_PROXY_CAINFO"},
+                {CURLOPT_PROXY_CAPATH, "CURLOPT_PROXY_CAPATH"}};
+  for (const auto& path : kUnset) {
+    auto unset = SetChecked(easy, base, path.option, path.name, static_cast<const char*>(nullptr));
+    if (!unset) return unset;
+  }
+  auto data = SetChecked(easy, base, CURLOPT_SSL_CTX_DATA, "CURLOPT_SSL_CTX_DATA",
+                         static_cast<void*>(*store));
+  if (!data) return data;
+  return SetChecked(easy, base, CURLOPT_SSL_CTX_FUNCTION, "CURLOPT_SSL_CTX_FUNCTION", InstallStore);
+}
+
+}  // namespace velto::platform::http

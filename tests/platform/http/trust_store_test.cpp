@@ -1,0 +1,83 @@
+// The certificate store against the sandbox over real TLS: a bundle is read once for every
+// connection that trusts it, and a bundle that cannot be used says why in Velto's own words.
+#include "platform/http/trust_store.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/http/http_client.h"
+#include "sandbox/sandbox.h"
+#include "tests/support/sandbox_fixture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/status_matchers.h"
+#include "tests/support/temp_dir.h"
+
+namespace velto::platform::http {
+namespace {
+
+using test_support::ErrorTextIs;
+using test_support::IsOk;
+using ::testing::HasSubstr;
+
+class TrustStoreTest : public test_support::SandboxTest {
+ protected:
+  errors::Result<Response> GetFrom(TrustStore& trust, const std::string& host_label) {
+    auto request = NewRequest("GET", sandbox().URL(host_label, "/oauth_consumer.json"));
+    if (!request) return errors::Fail(request.error());
+    Settings settings;
+    settings.trust_store = &trust;
+    Client client(settings);
+    return client.Do(*request);
+  }
+  test_support::TempDir dir_;
+};
+
+TEST_F(TrustStoreTest, ABundleIsReadOnceForEveryConnectionThatTrustsIt) {
+  const std::string bundle = dir_.File("bundle.pem");
+  std::filesystem::copy_file(sandbox().CAFile(), bundle);
+  const test_support::ScopedEnv cert_file("SSL_CERT_FILE", bundle);
+  TrustStore trust;
+  ASSERT_THAT(GetFrom(trust, ""), IsOk());
+
+  // The file now names another CA; the store read before still trusts the sandbox, over a
+  // new connection (another host), while a store that reads the file anew does not.
+  sandbox::Sandbox stranger;
+  std::filesystem::copy_file(stranger.CAFile(), bundle,
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_THAT(GetFrom(trust, "connectapi"), IsOk());
+  EXPECT_EQ(sandbox().Connections(), 2u);
+  TrustStore fresh;
+  EXPECT_THAT(GetFrom(fresh, "sso"), ErrorTextIs(HasSubstr("SSL certificate problem")));
+}
+
+TEST_F(TrustStoreTest, ABundleThatCannotBeUsedIsNamedWithItsReason) {
+  const std::string empty = dir_.File("empty.pem");
+  const std::string text = dir_.File("notes.txt");
+  const std::string broken = dir_.File("broken.pem");
+  dir_.Write("empty.pem", "");
+  dir_.Write("notes.txt", "no certificate here\n");
+  dir_.Write("broken.pem", "-----BEGIN CERTIFICATE-----\nnot base64!\n-----END CERTIFICATE-----\n");
+  const struct {
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {empty, "no certificates found"},
+      {text, "no certificates found"},
+      {broken, "bad base64 decode"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const test_support::ScopedEnv cert_file("SSL_CERT_FILE", c.file);
+    TrustStore trust;
+    EXPECT_THAT(GetFrom(trust, ""),
+                ErrorTextIs("GET \"" + sandbox().URL("", "/oauth_consumer.json") +
+                            "\": SSL_CERT_FILE " + c.file + ": " + c.reason));
+  }
+  EXPECT_TRUE(sandbox().Requests().empty());
+}
+
+}  // namespace
+}  // namespace velto::platform::http
