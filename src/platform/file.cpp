@@ -75,6 +75,22 @@ mode_t CurrentUmask() {
   return {};
 }
 
+// The folder that holds `path`, as the path names it: "." for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return folder.empty() ? "." : folder.string();
+}
+
+// Makes a rename in `folder` durable: without it a crash soon after could bring the old file
+// back, or none.
+[[nodiscard]] errors::Status SyncFolder(const std::string& folder) {
+  const Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
+    return errors::Fail(SystemError("sync", folder, errno));
+  }
+  return {};
+}
+
 }  // namespace
 
 errors::Error SystemError(std::string_view op, const std::string& path, int err) {
@@ -114,14 +130,16 @@ errors::Status ReplaceFile(const std::string& path, std::string_view content, mo
     ::unlink(temp.c_str());
     return errors::Fail(std::move(e));
   };
-  mode_t bits = exists ? (existing.st_mode & 07777) : mode;
-  if (!exists) bits &= ~CurrentUmask();
+  // An existing file keeps its bits, but its owner may always read and write it: a file its
+  // owner cannot read would be lost to every later run.
+  const mode_t bits =
+      exists ? (existing.st_mode & 07777) | S_IRUSR | S_IWUSR : mode & ~CurrentUmask();
   if (::fchmod(fd.get(), bits) != 0) return fail(SystemError("chmod", path, errno));
   if (auto st = WriteAll(fd.get(), content, path); !st) return fail(st.error());
   if (::fsync(fd.get()) != 0) return fail(SystemError("sync", path, errno));
   if (::close(fd.release()) != 0) return fail(SystemError("close", path, errno));
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(SystemError("rename", path, errno));
-  return {};
+  return SyncFolder(FolderOf(target));
 }
 
 }  // namespace velto::platform::file

@@ -14,9 +14,12 @@ namespace velto::platform::file {
 // The whole content of `path`.
 [[nodiscard]] errors::Result<std::string> ReadFile(const std::string& path);
 
-// Replaces `path` with `content` atomically: the text goes to a temporary file in the same
-// folder, which is renamed over the target, so a failure never leaves a partial file. A new
-// file gets `mode` (narrowed by the umask); an existing one keeps its permission bits. A
+// Replaces `path` with `content` atomically and durably: the text goes to a temporary file in
+// the same folder, synced and renamed over the target, and the folder is synced after the
+// rename ("sync <folder>: <reason>" when that fails, the folder as the path names it, "." for a
+// bare name), so a failure never leaves a partial file and a crash after success loses
+// nothing. A new file gets `mode` (narrowed by the umask); an existing one keeps its permission
+// bits, with read and write for its owner added (0000 becomes 0600, 0640 stays 0640). A
 // symbolic link stays a link: the file at the end of its chain of links is replaced, or created
 // when the link dangles, in that file's folder (relative links count from their own folder). A
 // missing folder or a loop of links fails and changes nothing.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -55,14 +57,52 @@ TEST_F(SessionTest, SavesFiveLinesWithoutAFinalLineFeedAndLoadsThemBack) {
   EXPECT_EQ(other->AuthToken, "Bearer t\"\\");
 }
 
-TEST_F(SessionTest, ANewFileIsForItsOwnerOnlyAndAnExistingOneKeepsItsBits) {
+// An existing file keeps its bits, but its owner can always read it back: a file its owner
+// could not read would make every run sign in again.
+TEST_F(SessionTest, ANewFileIsForItsOwnerOnlyAndAnExistingOneKeepsItsBitsReadableByItsOwner) {
   const mode_t old_mask = ::umask(022);
   ASSERT_TRUE(SignedIn("d", "u", "t")->SaveSession(file_));
   EXPECT_EQ(Mode(file_), 0600u);
-  ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
-  ASSERT_TRUE(SignedIn("d", "u2", "t2")->SaveSession(file_));
-  EXPECT_EQ(Mode(file_), 0640u);
+  const struct {
+    mode_t before;
+    mode_t after;
+  } cases[] = {{0640, 0640}, {0000, 0600}, {0400, 0600}, {0200, 0600}, {0444, 0644}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    ASSERT_EQ(::chmod(file_.c_str(), c.before), 0);
+    ASSERT_TRUE(SignedIn("d", "u2", "t2")->SaveSession(file_));
+    EXPECT_EQ(Mode(file_), c.after);
+  }
   ::umask(old_mask);
+}
+
+// Root reads a file of mode 0000, so the load runs in a child as an unprivileged user (nobody,
+// when the test runs as root): the saved file loads there, where the old bits would not.
+TEST_F(SessionTest, AFileItsOwnerCouldNotReadIsSavedSoThatTheNextRunLoadsIt) {
+  auto as_owner = [this]() -> std::string {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 && (::chown(dir_.path().c_str(), kNobody, kNobody) != 0 ||
+                             ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      return "cannot become an unprivileged user";
+    }
+    if (!SignedIn("d", "u", "old")->SaveSession(file_) || ::chmod(file_.c_str(), 0) != 0) {
+      return "cannot write the unreadable file";
+    }
+    if (SignedIn("d", "", "")->LoadSession(file_)) return "a file of mode 0000 loaded";
+    if (auto saved = SignedIn("d", "u", "new")->SaveSession(file_); !saved) {
+      return saved.error()->Error();
+    }
+    auto client = SignedIn("d", "", "");
+    if (auto loaded = client->LoadSession(file_); !loaded) return loaded.error()->Error();
+    return client->AuthToken == "new" ? "" : "loaded " + client->AuthToken;
+  };
+  EXPECT_EXIT(
+      {
+        const std::string failure = as_owner();
+        (void)std::fputs(failure.c_str(), stderr);
+        std::exit(failure.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST_F(SessionTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryBehind) {

@@ -206,6 +206,59 @@ TEST_F(FilesTest, ADanglingSessionLinkIsFollowedToItsEndAndNeverReplaced) {
   }
 }
 
+// The save is durable: the file is synced before the rename and its folder after it (the
+// folder of the file a link leads to). A sync that fails, injected by strace, is a failed save,
+// reported as the others are, and the run goes on.
+TEST_F(FilesTest, ASaveWhoseFileOrFolderCannotBeSyncedIsReportedAndTheRunGoesOn) {
+  const std::string strace = test_support::FindInPath("strace");
+  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+  if (test_support::Run(strace, {"-o", "/dev/null", test_support::FindInPath("true")},
+                        dir_.path().string(), {}, 30)
+          .exit_status != 0) {
+    GTEST_SKIP() << "strace cannot trace here";
+  }
+  WriteEnv();
+  const std::string failed = "Failed to save session: I/O error: Failed to write session file: ";
+  const struct {
+    const char* name;
+    int failing_sync;  // 1: the file's, 2: the folder's
+    bool linked;       // the session file links to kept/session.json
+    std::string message;
+  } cases[] = {
+      {"the file", 1, false, "sync garmin_session.json: input/output error"},
+      {"the folder", 2, false, "sync .: input/output error"},
+      {"the folder a link leads to", 2, true, "sync kept: input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_.File(kSessionFile));
+    fs::remove_all(dir_.File("kept"));
+    fs::create_directory(dir_.File("kept"));
+    if (c.linked) fs::create_symlink("kept/session.json", dir_.File(kSessionFile));
+    const auto& run = KeepRun(test_support::Run(
+        strace,
+        {"-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+         "inject=fsync:error=EIO:when=" + std::to_string(c.failing_sync), VELTO_BINARY},
+        // LeakSanitizer cannot work under ptrace; the other runs check for leaks.
+        dir_.path().string(),
+        {"SSL_CERT_FILE=" + sandbox().CAFile(), "ASAN_OPTIONS=detect_leaks=0"}, 60));
+    EXPECT_EQ(run.exit_status, 0) << run.std_err;
+    EXPECT_THAT(run.std_out, HasSubstr("Got OAuth2 token: Bearer\n" + failed + c.message +
+                                       "\n\n=== Recent Activities ===\n"));
+    EXPECT_EQ(run.std_err, "");
+    // Renamed before its folder failed to sync, the new file is whole; before that, none is left.
+    const std::string saved_at = c.linked ? "kept/session.json" : kSessionFile;
+    if (c.failing_sync == 2) {
+      EXPECT_EQ(dir_.Read(saved_at), LatestSession());
+    } else {
+      EXPECT_FALSE(fs::exists(dir_.File(saved_at)));
+    }
+    EXPECT_EQ(Names(dir_.File("kept")), c.linked && c.failing_sync == 2
+                                            ? std::set<std::string>{"session.json"}
+                                            : std::set<std::string>{});
+  }
+}
+
 TEST_F(FilesTest, HalfASessionTextCountsAsNoSessionAndIsReplacedByAWholeOne) {
   WriteEnv();
   const std::string whole = WriteSession();
@@ -219,14 +272,19 @@ TEST_F(FilesTest, HalfASessionTextCountsAsNoSessionAndIsReplacedByAWholeOne) {
   }
 }
 
+// A umask that takes the owner's write bit too narrows a new file further.
 TEST_F(FilesTest, ANewSessionFileIsReadableByItsOwnerOnlyWhateverTheUmask) {
   WriteEnv();
-  for (const mode_t umask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
-    SCOPED_TRACE(umask);
+  const struct {
+    mode_t umask;
+    mode_t mode;
+  } cases[] = {{0, 0600}, {022, 0600}, {077, 0600}, {0277, 0400}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.umask);
     fs::remove(dir_.File(kSessionFile));
-    const auto& run = Velto({}, {.umask = umask});
+    const auto& run = Velto({}, {.umask = c.umask});
     EXPECT_EQ(run.exit_status, 0) << run.std_err;
-    EXPECT_EQ(Mode(dir_.File(kSessionFile)), 0600u);
+    EXPECT_EQ(Mode(dir_.File(kSessionFile)), c.mode);
   }
 }
 

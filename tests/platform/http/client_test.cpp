@@ -14,6 +14,7 @@
 #include "tests/support/sandbox_fixture.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/status_matchers.h"
+#include "tests/support/temp_dir.h"
 
 namespace velto::platform::http {
 namespace {
@@ -276,6 +277,19 @@ TEST_F(HttpClientTest, ASecuritySettingLibcurlRefusesEndsTheExchangeBeforeAnythi
   Client client;  // nothing refused: the same request goes out
   ASSERT_TRUE(client.Do(request));
   EXPECT_EQ(sandbox().RequestsTo("connectapi", "/guarded").size(), 1u);
+}
+
+// NewRequest takes only http and https, but the handle refuses every other scheme by itself:
+// a request built by hand for a local file is not read.
+TEST(HttpClientGuardTest, ARequestForAnotherSchemeIsRefusedEvenWhenBuiltByHand) {
+  const test_support::TempDir dir;
+  dir.Write("secret.txt", "not for the network");
+  Request request;
+  request.method = "GET";
+  request.url = "file://" + dir.File("secret.txt");
+  Client client;
+  auto response = client.Do(request);
+  EXPECT_THAT(response, ErrorTextIs(HasSubstr("Protocol \"file\"")));
 }
 
 // HTTP/2's header compression takes no field near a megabyte, so the sandbox that shows a head
