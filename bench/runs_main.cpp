@@ -1,11 +1,11 @@
 // velto-bench-runs: whole runs of the velto binary against an in-process sandbox, for targets
 // 1 to 3 and 5: the connections a run opens, its wall time with and without a delay on every
-// response, its cost beside curl fetching the same activity list, and, as root, the runs that
-// trust by the system's store (a private copy holding the sandbox's CA) beside curl's default
-// store and beside SSL_CERT_FILE; each measured once with the sandbox speaking only HTTP/1.1
-// and once with it speaking only HTTP/2. Prints table rows (table_row.h) on standard output,
-// then one "ratio:" line per ratio target; exit status 1 when a run fails or a request came
-// over another protocol. A missed target is no failure.
+// response, its cost beside curl fetching the same activity list (also with the trace on),
+// and, as root, the runs that trust by the system's store (a private copy holding the sandbox's
+// CA) beside curl's default store and beside SSL_CERT_FILE; each measured once with the
+// sandbox speaking only HTTP/1.1 and once with it speaking only HTTP/2. Prints table rows
+// (table_row.h) on standard output, then one "ratio:" line per ratio target; exit status 1 when
+// a run fails or a request came over another protocol. A missed target is no failure.
 //
 //   velto-bench-runs [VELTO_BINARY]     (default: the velto of this build)
 #include <chrono>
@@ -244,6 +244,43 @@ void AddLatencyRows(const std::string& run, int responses, const std::vector<dou
   return {};
 }
 
+// The trace's cost: session runs with VELTO_TRACE set beside the same runs without it and
+// beside curl, alternating which goes first. Reference figures of no numbered target ("-").
+[[nodiscard]] errors::Status TimeTrace(Sandbox& sandbox, const bench::RunHarness& harness,
+                                       const SessionFolder& session, const std::string& protocol,
+                                       std::vector<Row>& rows) {
+  const bench::Launch off = harness.Velto(session.folder);
+  bench::Launch on = off;
+  on.env.push_back("VELTO_TRACE=" + (session.folder.path() / "trace.txt").string());
+  const bench::Launch curl = harness.Curl(session.folder, session.activities);
+  std::vector<double> on_ms, off_ms, curl_ms;
+  for (int i = 0; i < kOverheadRuns; ++i) {
+    const bench::Launch* order[] = {&on, &off, &curl};
+    if (i % 2 == 1) std::swap(order[0], order[1]);
+    for (const bench::Launch* launch : order) {
+      auto ms = launch == &curl ? harness.Time(curl) : harness.Time(*launch, kReuses);
+      if (!ms) return errors::Fail(ms.error());
+      (launch == &on ? on_ms : launch == &off ? off_ms : curl_ms).push_back(*ms);
+    }
+    sandbox.ClearRequests();
+  }
+  const double on_median = bench::Median(on_ms);
+  const std::string of = " (median of " + std::to_string(kOverheadRuns) + ")";
+  rows.push_back({"-",
+                  "session run over " + protocol + " with the trace on beside off" + of,
+                  "on " + Fixed(on_median, 1) + " ms, off " + Fixed(bench::Median(off_ms), 1) +
+                      " ms: " + Fixed(on_median / bench::Median(off_ms), 2) + " x",
+                  "-",
+                  {}});
+  rows.push_back({"-",
+                  "session run over " + protocol + " with the trace on beside curl" + of,
+                  "on " + Fixed(on_median, 1) + " ms, curl " + Fixed(bench::Median(curl_ms), 1) +
+                      " ms: " + Fixed(on_median / bench::Median(curl_ms), 2) + " x",
+                  "-",
+                  {}});
+  return {};
+}
+
 // Target 5, first runs: one trusting by the system's store and one by SSL_CERT_FILE, each in
 // a fresh folder, alternating which goes first.
 [[nodiscard]] errors::Status CompareFirstRuns(Sandbox& sandbox, const bench::RunHarness& harness,
@@ -364,6 +401,9 @@ void AddLatencyRows(const std::string& run, int responses, const std::vector<dou
   if (auto timed = TimeRuns(*sandbox, harness, protocol.name, rows); !timed) return timed;
   if (auto beside = CompareWithCurl(*sandbox, harness, *session, protocol.name, rows); !beside) {
     return beside;
+  }
+  if (auto traced = TimeTrace(*sandbox, harness, *session, protocol.name, rows); !traced) {
+    return traced;
   }
   return MeasureSystemStore(*sandbox, harness, *store_work, protocol.name, no_mounts, rows);
 }

@@ -49,8 +49,10 @@ HttpResponse Profile(Exchange& exchange) {
   if (const std::string problem = BearerProblem(exchange); !problem.empty()) {
     return RefuseJson(exchange, 401, problem);
   }
-  const State& state = exchange.state;
-  return JsonResponse(200, state.profile_json.value_or(DefaultProfile(state.config.account)));
+  State& state = exchange.state;
+  state.personal_documents.push_back(
+      state.profile_json.value_or(DefaultProfile(state.config.account)));
+  return JsonResponse(200, state.personal_documents.back());
 }
 
 HttpResponse Activities(Exchange& exchange) {
@@ -59,8 +61,9 @@ HttpResponse Activities(Exchange& exchange) {
   }
   const auto limit = ActivityLimit(exchange.query);
   if (!limit) return RefuseJson(exchange, 400, "query must be limit=<n>&start=0 with n > 0");
-  const State& state = exchange.state;
-  return JsonResponse(200, state.activities_json.value_or(DefaultActivities(*limit)));
+  State& state = exchange.state;
+  state.personal_documents.push_back(state.activities_json.value_or(DefaultActivities(*limit)));
+  return JsonResponse(200, state.personal_documents.back());
 }
 
 bool IsGet(const Exchange& exchange) {

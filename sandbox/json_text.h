@@ -6,9 +6,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velto::sandbox {
 
 std::string JsonQuote(std::string_view text);
+
+// The scalar values of a JSON text the sandbox wrote, keys left out: each number and literal as
+// written, each string as written between its quotes and, when it holds an escape, decoded too.
+std::vector<std::string> JsonValues(std::string_view json);
 
 }  // namespace velto::sandbox

@@ -111,11 +111,15 @@ std::string ExchangeFormProblem(const Exchange& exchange, const Pairs& form) {
 HttpResponse IssueAccessToken(State& state) {
   std::string access_token =
       RandomFrom("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", 96);
+  const std::string jti = RandomUuid();
+  const std::string refresh_token = RandomUuid();
   const std::string body =
-      "{\"scope\":\"CONNECT_READ CONNECT_WRITE\",\"jti\":" + JsonQuote(RandomUuid()) +
+      "{\"scope\":\"CONNECT_READ CONNECT_WRITE\",\"jti\":" + JsonQuote(jti) +
       ",\"access_token\":" + JsonQuote(access_token) +
-      ",\"token_type\":\"Bearer\",\"refresh_token\":" + JsonQuote(RandomUuid()) +
+      ",\"token_type\":\"Bearer\",\"refresh_token\":" + JsonQuote(refresh_token) +
       ",\"expires_in\":3600,\"refresh_token_expires_in\":7776000}";
+  state.answer_secrets.push_back(jti);
+  state.answer_secrets.push_back(refresh_token);
   state.bearers.insert(access_token);
   state.access_tokens.push_back(std::move(access_token));
   return JsonResponse(200, body);

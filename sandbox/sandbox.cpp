@@ -1,5 +1,7 @@
 #include "sandbox/sandbox.h"
 
+#include "sandbox/json_text.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -220,6 +222,39 @@ std::vector<std::string> Sandbox::IssuedAccessTokens() const {
 
 std::vector<std::string> Sandbox::CookiesSet() const {
   return impl_->service().With([](const State& state) { return state.cookies_set; });
+}
+
+std::vector<std::string> Sandbox::IssuedSecrets() const {
+  return impl_->service().With([](const State& state) {
+    std::vector<std::string> secrets = {state.config.account.email, state.config.account.password,
+                                        state.config.consumer_key, state.config.consumer_secret};
+    for (const auto& csrf : state.csrf_tokens) secrets.push_back(csrf.value);
+    for (const auto& ticket : state.tickets) secrets.push_back(ticket.value);
+    for (const auto& token : state.oauth1_tokens) {
+      secrets.insert(secrets.end(), {token.token, token.secret, token.mfa_token});
+    }
+    secrets.insert(secrets.end(), state.access_tokens.begin(), state.access_tokens.end());
+    secrets.insert(secrets.end(), state.answer_secrets.begin(), state.answer_secrets.end());
+    for (const std::string& cookie : state.cookies_set) {
+      const std::size_t equals = cookie.find('=');
+      const std::size_t end = cookie.find(';');
+      if (equals != std::string::npos && end > equals + 1) {
+        secrets.push_back(cookie.substr(equals + 1, end - equals - 1));
+      }
+    }
+    std::erase(secrets, std::string());
+    return secrets;
+  });
+}
+
+std::vector<std::string> Sandbox::PersonalValuesServed() const {
+  return impl_->service().With([](const State& state) {
+    std::vector<std::string> values;
+    for (const std::string& document : state.personal_documents) {
+      for (std::string& value : JsonValues(document)) values.push_back(std::move(value));
+    }
+    return values;
+  });
 }
 
 std::vector<std::string> Sandbox::CookiesReceived() const {

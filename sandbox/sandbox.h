@@ -195,7 +195,14 @@ class Sandbox {
   std::vector<std::string> IssuedTickets() const;  // as the OAuth endpoint accepts them
   std::vector<IssuedOAuth1Token> IssuedOAuth1Tokens() const;
   std::vector<std::string> IssuedAccessTokens() const;
-  std::vector<std::string> CookiesSet() const;       // Set-Cookie values sent
+  std::vector<std::string> CookiesSet() const;  // Set-Cookie values sent
+  // Every secret it knows of or issued: the account's e-mail and password, the consumer key and
+  // secret, each CSRF token, ticket, OAuth 1.0 token, secret and MFA token, access and refresh
+  // token, token id, and the value of each cookie it set.
+  std::vector<std::string> IssuedSecrets() const;
+  // Every value (not key) of the profiles and activity lists it served, as written in the JSON
+  // text and, for a string, decoded: the personal data of a run.
+  std::vector<std::string> PersonalValuesServed() const;
   std::vector<std::string> CookiesReceived() const;  // Cookie values that reached sso.*
 
  private:

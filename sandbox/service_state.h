@@ -45,6 +45,8 @@ struct State {
   std::vector<IssuedOnce> tickets;
   std::vector<Sandbox::IssuedOAuth1Token> oauth1_tokens;
   std::vector<std::string> access_tokens;
+  std::vector<std::string> answer_secrets;      // refresh tokens and token ids of OAuth 2.0 answers
+  std::vector<std::string> personal_documents;  // each profile and activity list served
   std::set<std::string> bearers;
   std::set<std::string> nonces;
 

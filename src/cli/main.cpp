@@ -2,6 +2,9 @@
 // recent activities. A failure that ends the run is one line on standard error, exit status 1;
 // so is a listing that did not reach standard output. A reader that closed the pipe costs no
 // sign-in: the session is saved, the listing is not asked for, and the run ends by SIGPIPE.
+// With VELTO_TRACE set, every exchange is also written to a trace, whose last line says how the
+// run ended.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,13 +16,13 @@
 #include "platform/log.h"
 #include "platform/output.h"
 #include "platform/process_end.h"
+#include "trace/trace_writer.h"
 #include "types/activity.h"
 
 namespace {
 
 using velto::platform::log::Fatal;
 using velto::platform::output::Print;
-using velto::platform::process::End;
 using velto::platform::process::Ending;
 
 // Seconds with the fraction dropped; beyond what a duration can hold, the largest one.
@@ -46,15 +49,45 @@ void displayActivities(const std::vector<velto::types::Activity>& activities) {
   Print(out);
 }
 
+// How the run ends once the trace is open: the one place where the trace gets its last line,
+// before the fatal line or the exit.
+class RunEnd {
+ public:
+  explicit RunEnd(velto::trace::Writer* trace) : trace_(trace) {}
+  [[noreturn]] void Fail(const std::string& message) const {
+    Close("exit 1: " + message);
+    Fatal(message);
+  }
+  [[noreturn]] void End(Ending ending) const {
+    Close(ending == Ending::kClosedPipe ? "exit by SIGPIPE" : "exit 0");
+    velto::platform::process::End(ending);
+  }
+
+ private:
+  void Close(const std::string& last_line) const {
+    if (trace_ != nullptr) trace_->Close(last_line);
+  }
+
+ private:
+  velto::trace::Writer* trace_;
+};
+
 }  // namespace
 
 int main() {
+  const auto start = std::chrono::steady_clock::now();
   velto::platform::output::HoldSigpipe();
   auto credentials = velto::credentials::LoadEnvCredentials();
   if (!credentials) Fatal("Failed to load credentials: " + credentials.error()->Error());
+  auto trace =
+      velto::trace::OpenFromEnvironment(start, {credentials->email, credentials->password});
+  if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
+  const RunEnd end(trace->get());
+  velto::platform::http::BaseSettings base;
+  base.observer = trace->get();
 
-  auto garminClient = velto::client::NewClient(credentials->domain);
-  if (!garminClient) Fatal("Failed to create client: " + garminClient.error()->Error());
+  auto garminClient = velto::client::NewClient(credentials->domain, base);
+  if (!garminClient) end.Fail("Failed to create client: " + garminClient.error()->Error());
   auto& client = **garminClient;
 
   const std::string sessionFile = "garmin_session.json";
@@ -65,21 +98,21 @@ int main() {
     if (auto login = client.Login(credentials->email, credentials->password,
                                   velto::platform::output::Stream());
         !login) {
-      Fatal("Login failed: " + login.error()->Error());
+      end.Fail("Login failed: " + login.error()->Error());
     }
     if (auto saved = client.SaveSession(sessionFile); !saved) {
       Print("Failed to save session: " + saved.error()->Error() + "\n");
     }
   }
 
-  if (velto::platform::output::ReaderGone()) End(Ending::kClosedPipe);
+  if (velto::platform::output::ReaderGone()) end.End(Ending::kClosedPipe);
 
   auto activities = client.GetActivities(5);
-  if (!activities) Fatal("Failed to get activities: " + activities.error()->Error());
+  if (!activities) end.Fail("Failed to get activities: " + activities.error()->Error());
   displayActivities(*activities);
   if (auto written = velto::platform::output::Finish(); !written) {
-    if (velto::platform::output::ReaderGone()) End(Ending::kClosedPipe);
-    Fatal(written.error()->Error());
+    if (velto::platform::output::ReaderGone()) end.End(Ending::kClosedPipe);
+    end.Fail(written.error()->Error());
   }
-  End(Ending::kSuccess);
+  end.End(Ending::kSuccess);
 }

@@ -142,4 +142,24 @@ errors::Status ReplaceFile(const std::string& path, std::string_view content, mo
   return SyncFolder(FolderOf(target));
 }
 
+errors::Result<int> CreateInPlace(const std::string& path, mode_t mode) {
+  const auto resolved = Target(path);
+  if (!resolved) return errors::Fail(resolved.error());
+  const std::string& target = *resolved;
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+    return errors::Fail(SystemError("open", path, EISDIR));
+  }
+  std::string temp = target + ".tmp-XXXXXX";
+  Fd fd(::mkstemp(temp.data()));
+  if (fd.get() < 0) return errors::Fail(SystemError("open", path, errno));
+  if (::fchmod(fd.get(), mode & ~CurrentUmask()) != 0 ||
+      ::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return errors::Fail(SystemError("open", path, err));
+  }
+  return fd.release();
+}
+
 }  // namespace velto::platform::file

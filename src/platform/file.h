@@ -26,6 +26,11 @@ namespace velto::platform::file {
 [[nodiscard]] errors::Status ReplaceFile(const std::string& path, std::string_view content,
                                          mode_t mode);
 
+// A new, empty file put in place of `path` for writing, and its descriptor: made in the folder
+// of the end of its chain of links (as ReplaceFile does) with `mode` narrowed by the umask (an
+// old file's bits are not kept), then renamed over it. Failures read "open <path>: <reason>".
+[[nodiscard]] errors::Result<int> CreateInPlace(const std::string& path, mode_t mode);
+
 // "<op> <path>: <reason>" for the current errno value `err`.
 errors::Error SystemError(std::string_view op, const std::string& path, int err);
 

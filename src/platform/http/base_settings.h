@@ -1,14 +1,16 @@
 // What every HTTP client of a run is handed alike, from the service client down to the token
 // requests: the base of each Client's Settings. Whoever builds a Client passes the base it was
 // given on whole, so a field added here reaches every exchange without touching a call site.
-// The product hands in an empty base, which changes nothing; the fields today are seams for
-// tests, so that no process-wide switch exists for a test to flip.
+// The product hands in an empty base, which changes nothing, or one with the trace's observer;
+// the other fields are seams for tests, so that no process-wide switch exists for a test to flip.
 #pragma once
 
 #include <curl/curl.h>
 
 #include <chrono>
 #include <optional>
+
+#include "platform/http/exchange_observer.h"
 
 namespace velto::platform::http {
 
@@ -22,6 +24,9 @@ struct BaseSettings {
   // would answer), so a test can show that a refused security setting ends the exchange before
   // anything is sent (checked_option.h).
   std::optional<CURLoption> refused_option;
+  // Shown every exchange when it is over (the trace of a run); must outlive every client built
+  // over this base. None: nothing is gathered, at no cost.
+  ExchangeObserver* observer = nullptr;
   // The certificate stores to verify with (trust_store.h), so a test can show what one store
   // keeps between connections. Null: the process's. It must outlive every client built over it.
   TrustStore* trust_store = nullptr;

@@ -44,6 +44,22 @@ Client::Client(Settings settings) : settings_(std::move(settings)) {
 Client::~Client() = default;
 
 errors::Result<Response> Client::Do(const Request& request, const BodyChooser& choose) {
+  if (settings_.observer == nullptr) return Exchange(request, choose, nullptr);
+  ExchangeRecord record;
+  record.start = std::chrono::steady_clock::now();
+  auto response = Exchange(request, choose, &record);
+  record.duration = std::chrono::steady_clock::now() - record.start;
+  if (!response) {
+    record.error = response.error()->Error();
+  } else if (response->body_error) {
+    record.error = response->body_error->Error();
+  }
+  settings_.observer->Observe(record);
+  return response;
+}
+
+errors::Result<Response> Client::Exchange(const Request& request, const BodyChooser& choose,
+                                          ExchangeRecord* record) {
   if (handle_->easy == nullptr) return errors::Fail(errors::New("http: cannot create a handle"));
   if (handle_->refusal) {
     return errors::Fail(errors::New(Describe(request) + ": " + handle_->refusal->Error()));
@@ -59,7 +75,7 @@ errors::Result<Response> Client::Do(const Request& request, const BodyChooser& c
   Request current = request;
   bool keep_authorization = true;
   for (;;) {
-    auto hop = Transfer(handle_->easy, settings_, current, deadline, choose);
+    auto hop = Transfer(handle_->easy, settings_, current, deadline, choose, record);
     if (!hop) return errors::Fail(hop.error());
     if (!hop->redirect) return std::move(hop->response);
 

@@ -100,11 +100,14 @@ class Client {
 
   // Sends `request`, follows redirects and delivers the final response's body as `choose`
   // says (empty chooser: collected whole, Collect::kWhole). Fails only when no final response
-  // arrived.
+  // arrived. The settings' observer, if any, is shown the exchange when it is over.
   [[nodiscard]] errors::Result<Response> Do(const Request& request, const BodyChooser& choose = {});
 
  private:
   struct Handle;
+  // Do without the observer; `record`, when given, gathers what the observer is shown.
+  [[nodiscard]] errors::Result<Response> Exchange(const Request& request, const BodyChooser& choose,
+                                                  ExchangeRecord* record);
   Settings settings_;
   std::unique_ptr<Handle> handle_;
 };

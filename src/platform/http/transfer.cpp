@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/http/checked_option.h"
+#include "platform/http/exchange_capture.h"
 #include "platform/http/pool.h"
 #include "platform/http/proxy_address.h"
 #include "platform/http/proxy_credentials.h"
@@ -30,8 +31,9 @@ struct State {
   Sink sink;
   bool stopped_by_sink = false;
   Collect collect = Collect::kWhole;
-  bool prefix_full = false;  // the kept prefix is complete and the rest is left unread
-  bool too_large = false;    // a whole body past its bound
+  bool prefix_full = false;          // the kept prefix is complete and the rest is left unread
+  bool too_large = false;            // a whole body past its bound
+  ExchangeRecord* record = nullptr;  // set only for a client with an observer
 };
 
 struct SlistDeleter {
@@ -111,9 +113,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     case BodyMode::kDiscard:
       break;
     case BodyMode::kCollect:
+      if (st.record != nullptr) KeepBody(*st.record, chunk);
       if (!CollectChunk(st, chunk)) return 0;
       break;
     case BodyMode::kSink:
+      if (st.record != nullptr) KeepBody(*st.record, chunk);
       if (!st.sink(chunk)) {
         st.stopped_by_sink = true;
         return 0;  // stop reading; libcurl ends the transfer
@@ -197,7 +201,8 @@ std::string Describe(const Request& request) {
 }
 
 errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request& request,
-                             const Deadline& deadline, const BodyChooser& choose) {
+                             const Deadline& deadline, const BodyChooser& choose,
+                             ExchangeRecord* record) {
   long timeout_ms = 0;
   if (deadline) {
     const auto left =
@@ -222,6 +227,9 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
   st.easy = easy;
   st.choose = &choose;
   st.hop.response.url = request.url;
+  st.record = record;
+  HopRecord* const hop = record != nullptr ? &record->hops.emplace_back() : nullptr;
+  if (hop != nullptr) StartCapture(easy, request, *hop);
   char error_text[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -233,6 +241,7 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
   SetMethod(easy, request);
 
   const CURLcode rc = curl_easy_perform(easy);
+  if (hop != nullptr) EndCapture(easy, *hop);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);  // the buffer is this frame's
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);   // so is the header list
   if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && (st.stopped_by_sink || st.prefix_full))) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "errors/error.h"
+#include "platform/http/exchange_observer.h"
 #include "platform/http/http_client.h"
 
 namespace velto::platform::http {
@@ -31,10 +32,12 @@ struct Hop {
 // any connection when the request's head is over kMaxRequestHead or the trusted certificates
 // cannot be set; a body that breaks off later is reported in body_error. A failure's text never
 // shows a proxy's credentials, and names the proxy when its certificate failed
-// ("proxy https://127.0.0.1:3128: SSL certificate problem: ...").
+// ("proxy https://127.0.0.1:3128: SSL certificate problem: ..."). With a `record`, the
+// request is added to its hops as sent and the final body kept in it (exchange_capture.h).
 [[nodiscard]] errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base,
                                            const Request& request, const Deadline& deadline,
-                                           const BodyChooser& choose);
+                                           const BodyChooser& choose,
+                                           ExchangeRecord* record = nullptr);
 
 // "GET "https://host/path"": the request as named in transport errors (no query: it may hold
 // a ticket).

@@ -1,0 +1,233 @@
+#include "trace/record_text.h"
+
+#include <optional>
+#include <vector>
+
+#include "platform/http/request.h"
+#include "platform/url/form.h"
+#include "platform/url/url.h"
+#include "trace/body_text.h"
+
+namespace velto::trace {
+namespace {
+
+namespace http = platform::http;
+
+struct Line {
+  std::string_view name;
+  std::string_view value;
+};
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+// The lines of a head, without their line ends and without empty ones.
+std::vector<std::string_view> HeadLines(std::string_view head) {
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at < head.size()) {
+    const std::size_t end = head.find('\n', at);
+    const std::string_view line =
+        Trim(head.substr(at, end == std::string_view::npos ? end : end - at));
+    if (!line.empty()) lines.push_back(line);
+    at = end == std::string_view::npos ? head.size() : end + 1;
+  }
+  return lines;
+}
+
+std::optional<Line> HeaderLine(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  return Line{Trim(line.substr(0, colon)), Trim(line.substr(colon + 1))};
+}
+
+// Every header line of the heads a hop sent and received.
+template <typename Each>
+void EachHeader(const http::HopRecord& hop, Each each) {
+  for (const auto& head : hop.heads) {
+    const auto sent = HeadLines(head.sent);
+    for (std::size_t i = 1; i < sent.size(); ++i) {
+      if (auto line = HeaderLine(sent[i])) each(*line, true);
+    }
+    for (const std::string& received : head.received) {
+      const std::string_view line = Trim(received);
+      if (line.starts_with("HTTP/")) continue;
+      if (auto header = HeaderLine(line)) each(*header, false);
+    }
+  }
+}
+
+// The value of the last header `name` received for the final request of a hop.
+std::string ReceivedHeader(const http::HopRecord& hop, std::string_view name) {
+  std::string value;
+  if (hop.heads.empty()) return value;
+  for (const std::string& received : hop.heads.back().received) {
+    const auto line = HeaderLine(Trim(received));
+    if (line && http::SameHeaderName(line->name, name)) {
+      value = std::string(line->value);
+    }
+  }
+  return value;
+}
+
+void LearnFromPairs(std::string_view pairs, Secrets& secrets) {
+  for (const auto& [name, value] : platform::url::DecodeForm(pairs).values) {
+    if (IsSecretField(name)) secrets.Add(value);
+  }
+}
+
+// The credentials of an Authorization value: a bearer token, or an OAuth header's quoted
+// token, consumer key and signature (decoded).
+void LearnFromAuthorization(std::string_view value, Secrets& secrets) {
+  const std::size_t blank = value.find(' ');
+  if (blank == std::string_view::npos) return secrets.Add(value);
+  const std::string_view scheme = value.substr(0, blank);
+  const std::string_view rest = Trim(value.substr(blank + 1));
+  if (scheme != "OAuth") return secrets.Add(rest);
+  std::size_t at = 0;
+  while (at < rest.size()) {
+    const std::size_t end = rest.find(',', at);
+    const std::string_view pair =
+        Trim(rest.substr(at, end == std::string_view::npos ? end : end - at));
+    at = end == std::string_view::npos ? rest.size() : end + 1;
+    const std::size_t equals = pair.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string_view quoted = pair.substr(equals + 1);
+    if (quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"') {
+      quoted = quoted.substr(1, quoted.size() - 2);
+    }
+    if (IsSecretField(pair.substr(0, equals))) {
+      secrets.Add(quoted);
+      const auto decoded = platform::url::DecodeForm("v=" + std::string(quoted));
+      if (!decoded.values.empty()) secrets.Add(decoded.values.front().second);
+    }
+  }
+}
+
+std::string PathOf(std::string_view url) {
+  auto parsed = platform::url::Parse(url);
+  return parsed ? parsed->path : std::string();
+}
+
+std::string QueryOf(std::string_view url) {
+  auto parsed = platform::url::Parse(url);
+  return parsed ? parsed->raw_query : std::string();
+}
+
+std::string ConnectionLine(const http::HopRecord& hop) {
+  std::string line = hop.http_version.empty() && hop.address.empty()
+                         ? "* no connection"
+                         : (hop.new_connection ? "* new connection" : "* reused connection");
+  for (const std::string* part : {&hop.http_version, &hop.address, &hop.tls_version}) {
+    if (!part->empty()) line += ", " + *part;
+  }
+  if (!hop.proxy.empty()) line += " (via proxy " + HideUserInfo(hop.proxy) + ")";
+  return line + "\n";
+}
+
+// "GET /path HTTP/1.1" as "> GET /path", its address redacted.
+std::string RequestLine(std::string_view line, const Secrets& secrets) {
+  const std::size_t method_end = line.find(' ');
+  if (method_end == std::string_view::npos) return "> " + secrets.Scrub(line) + "\n";
+  std::string_view target = line.substr(method_end + 1);
+  if (const std::size_t version = target.rfind(" HTTP/"); version != std::string_view::npos) {
+    target = target.substr(0, version);
+  }
+  return "> " + std::string(line.substr(0, method_end)) + " " + RedactURL(target, secrets) + "\n";
+}
+
+// A head sent and the lines received for it; `body`, the request's body line, between them.
+std::string HeadText(const http::WireHead& head, const std::string& body, const Secrets& secrets) {
+  std::string out;
+  const auto sent = HeadLines(head.sent);
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (i == 0) {
+      out += RequestLine(sent[i], secrets);
+    } else if (auto line = HeaderLine(sent[i])) {
+      out += "> " + std::string(line->name) + ": " +
+             RedactHeader(line->name, line->value, secrets) + "\n";
+    }
+  }
+  out += body;
+  for (const std::string& received : head.received) {
+    const std::string_view line = Trim(received);
+    if (line.empty()) continue;
+    if (line.starts_with("HTTP/")) {
+      const std::size_t blank = line.find(' ');
+      out += "< " + std::string(Trim(blank == std::string_view::npos ? "" : line.substr(blank))) +
+             "\n";
+    } else if (auto header = HeaderLine(line)) {
+      out += "< " + std::string(header->name) + ": " +
+             RedactHeader(header->name, header->value, secrets) + "\n";
+    }
+  }
+  return out;
+}
+
+// The sent Content-Type of the request head of a hop.
+bool SentAsForm(const http::HopRecord& hop) {
+  if (hop.heads.empty()) return false;
+  for (const auto line : HeadLines(hop.heads.back().sent)) {
+    if (auto header = HeaderLine(line);
+        header && http::SameHeaderName(header->name, "Content-Type")) {
+      return header->value.starts_with(platform::url::kFormContentType);
+    }
+  }
+  return false;
+}
+
+std::string Millis(std::chrono::steady_clock::duration d) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()) + "ms";
+}
+
+}  // namespace
+
+void LearnFromRecord(const http::ExchangeRecord& exchange, Secrets& secrets) {
+  for (const auto& hop : exchange.hops) {
+    LearnFromPairs(QueryOf(hop.url), secrets);
+    if (hop.body && SentAsForm(hop)) LearnFromPairs(*hop.body, secrets);
+    EachHeader(hop, [&secrets](const Line& line, bool sent) {
+      for (const std::string& value : CookieValues(line.name, line.value)) secrets.Add(value);
+      if (sent && IsAuthorizationHeader(line.name)) {
+        LearnFromAuthorization(line.value, secrets);
+      }
+    });
+  }
+  if (!exchange.hops.empty()) {
+    const auto& last = exchange.hops.back();
+    LearnFromBody(KindOf(PathOf(last.url), last.status), exchange.body, secrets);
+  }
+}
+
+std::string RecordText(int number, std::chrono::steady_clock::time_point run_start,
+                       const http::ExchangeRecord& exchange, const Secrets& secrets) {
+  std::string out = "#";
+  out += std::to_string(number);
+  out += " +" + Millis(exchange.start - run_start) + " " + Millis(exchange.duration) + "\n";
+  for (const auto& hop : exchange.hops) {
+    out += ConnectionLine(hop);
+    std::string body;
+    if (hop.body && !hop.body->empty()) {
+      body = "> body: " +
+             (SentAsForm(hop) ? RedactPairs(*hop.body, secrets) : secrets.Scrub(*hop.body)) + "\n";
+    }
+    for (std::size_t i = 0; i < hop.heads.size(); ++i) {
+      out += HeadText(hop.heads[i], i + 1 == hop.heads.size() ? body : std::string(), secrets);
+    }
+  }
+  if (!exchange.hops.empty()) {
+    const auto& last = exchange.hops.back();
+    out += BodyText(KindOf(PathOf(last.url), last.status), exchange.body, exchange.body_size,
+                    ReceivedHeader(last, "Content-Type"), secrets);
+  }
+  if (!exchange.error.empty()) out += "! " + secrets.Scrub(exchange.error) + "\n";
+  return out;
+}
+
+}  // namespace velto::trace

@@ -1,0 +1,91 @@
+#include "trace/trace_writer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/file.h"
+#include "platform/url/form.h"
+#include "trace/record_text.h"
+
+namespace velto::trace {
+namespace {
+
+// The variables whose values are credentials: the consumer's, and the proxies' addresses,
+// whose passwords are hidden by value.
+constexpr const char* kConsumerVariables[] = {"GARMIN_OAUTH_CONSUMER_KEY",
+                                              "GARMIN_OAUTH_CONSUMER_SECRET"};
+constexpr const char* kProxyVariables[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                           "http_proxy"};
+
+// The password of a proxy address ("http://user:password@host"), decoded, and user:password.
+void AddProxyPassword(std::string_view address, std::vector<std::string>& secrets) {
+  const std::size_t scheme = address.find("://");
+  const std::size_t begin = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const std::size_t at = address.substr(0, address.find_first_of("/?#", begin)).rfind('@');
+  if (at == std::string_view::npos || at < begin) return;
+  const std::string_view user_info = address.substr(begin, at - begin);
+  secrets.emplace_back(user_info);
+  const std::size_t colon = user_info.find(':');
+  if (colon == std::string_view::npos) return;
+  const std::string password(user_info.substr(colon + 1));
+  secrets.push_back(password);
+  const auto decoded = platform::url::DecodeForm("p=" + password);
+  if (!decoded.values.empty()) secrets.push_back(decoded.values.front().second);
+}
+
+std::vector<std::string> EnvironmentSecrets() {
+  std::vector<std::string> secrets;
+  for (const char* name : kConsumerVariables) {
+    if (const char* value = std::getenv(name)) secrets.emplace_back(value);
+  }
+  for (const char* name : kProxyVariables) {
+    if (const char* value = std::getenv(name)) AddProxyPassword(value, secrets);
+  }
+  return secrets;
+}
+
+}  // namespace
+
+Writer::Writer(int fd, std::chrono::steady_clock::time_point run_start,
+               const std::vector<std::string>& secrets)
+    : fd_(fd), run_start_(run_start) {
+  for (const std::string& secret : secrets) secrets_.Add(secret);
+  for (const std::string& secret : EnvironmentSecrets()) secrets_.Add(secret);
+}
+
+Writer::~Writer() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Writer::Observe(const platform::http::ExchangeRecord& exchange) {
+  LearnFromRecord(exchange, secrets_);
+  Write(RecordText(++records_, run_start_, exchange, secrets_));
+}
+
+void Writer::Close(std::string_view last_line) {
+  Write(secrets_.Scrub(last_line) + "\n");
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void Writer::Write(std::string_view text) {
+  while (fd_ >= 0 && !text.empty()) {
+    const ssize_t n = ::write(fd_, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+errors::Result<std::unique_ptr<Writer>> OpenFromEnvironment(
+    std::chrono::steady_clock::time_point run_start, const std::vector<std::string>& secrets) {
+  const char* path = std::getenv("VELTO_TRACE");
+  if (path == nullptr || *path == '\0') return std::unique_ptr<Writer>();
+  auto fd = platform::file::CreateInPlace(path, 0600);
+  if (!fd) return errors::Fail(fd.error());
+  return std::make_unique<Writer>(*fd, run_start, secrets);
+}
+
+}  // namespace velto::trace

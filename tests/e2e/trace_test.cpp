@@ -1,0 +1,381 @@
+// The trace of a run (VELTO_TRACE): every exchange in order with its connection, status and
+// protocol, and nothing of any secret the sandbox issued or personal value it served, in any
+// form a form or an address gives it; a failed sign-in's trace ends with the page that broke it.
+// The trace changes nothing else: standard output, standard error, the exit status and the
+// requests are those of the same run without it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "sandbox/sandbox.h"
+#include "tests/e2e/velto_run_fixture.h"
+#include "tests/support/connect_proxy.h"
+#include "tests/support/form_escape.h"
+#include "tests/support/http_versions.h"
+
+namespace velto::e2e {
+namespace {
+
+using sandbox::Reply;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+constexpr const char* kTrace = "trace.txt";
+// Personal values shorter than this could stand in a trace by chance ("yoga", "4", "null").
+constexpr std::size_t kShortestPersonalValue = 6;
+
+std::string LowerEscapes(std::string text) {
+  for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+    for (std::size_t i = at + 1; i <= at + 2 && i < text.size(); ++i) {
+      text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+    }
+  }
+  return text;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// `value` as it stands, form-encoded ("+" for a blank) and percent-encoded ("%20"), each with
+// upper- and lower-case escapes.
+std::vector<std::string> Forms(const std::string& value) {
+  const std::string form = test_support::FormEscape(value);
+  const std::string percent = std::regex_replace(form, std::regex(R"(\+)"), "%20");
+  return {value, form, LowerEscapes(form), percent, LowerEscapes(percent)};
+}
+
+// A trace cut into its records ("#1 ..." up to the next) and its last line.
+struct Transcript {
+  std::vector<std::string> records;
+  std::string last_line;
+};
+
+Transcript Parse(const std::string& text) {
+  Transcript transcript;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    at = end == std::string::npos ? text.size() : end + 1;
+    if (line.starts_with("#")) {
+      transcript.records.push_back(line + "\n");
+    } else if (at == text.size()) {
+      transcript.last_line = line;
+    } else if (!transcript.records.empty()) {
+      transcript.records.back() += line + "\n";
+    }
+  }
+  return transcript;
+}
+
+// The lines of `record` that start with `prefix`.
+std::vector<std::string> Lines(const std::string& record, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < record.size()) {
+    const std::size_t end = record.find('\n', at);
+    const std::string line = record.substr(at, end - at);
+    if (line.starts_with(prefix)) lines.push_back(line);
+    at = end == std::string::npos ? record.size() : end + 1;
+  }
+  return lines;
+}
+
+// The request lines of each record, without their queries: "GET /sso/embed".
+std::vector<std::string> RequestLines(const Transcript& transcript) {
+  std::vector<std::string> requests;
+  for (const std::string& record : transcript.records) {
+    for (const std::string& line : Lines(record, "> ")) {
+      if (line.find(':') != std::string::npos && line.find(' ', 2) > line.find(':')) continue;
+      requests.push_back(line.substr(2, line.find('?') - 2));
+    }
+  }
+  return requests;
+}
+
+// The sign-in's progress lines show the first ten bytes of the CSRF token and the ticket,
+// which differ from run to run.
+std::string WithoutTokenPrefixes(const std::string& out) {
+  static const std::regex prefix(R"((Found CSRF token: |Found ticket: ).{10}\.\.\.)");
+  return std::regex_replace(out, prefix, "$1...");
+}
+
+class TraceTest : public test_support::OverEachHttpVersion<VeltoRunTest> {
+ protected:
+  std::string TraceText() const { return dir_.Read(kTrace); }
+  bool TraceExists() const { return std::filesystem::exists(dir_.File(kTrace)); }
+
+  // Every trace of the test is searched for every secret and personal value.
+  void TearDown() override {
+    for (const std::string& text : traces_) ExpectNothingSecretIn(text);
+    test_support::OverEachHttpVersion<VeltoRunTest>::TearDown();
+  }
+
+  // A run with the trace on; its text is kept to be searched when the test ends.
+  const test_support::RunResult& TracedRun(std::vector<std::string> env = {},
+                                           const test_support::Limits& limits = {}) {
+    env.push_back(std::string("VELTO_TRACE=") + kTrace);
+    const auto& run = Velto(env, limits);
+    if (TraceExists()) traces_.push_back(TraceText());
+    return run;
+  }
+
+  void ExpectNothingSecretIn(const std::string& text) {
+    std::vector<std::string> secrets = sandbox().IssuedSecrets();
+    secrets.emplace_back(kProxyPassword);
+    for (const std::string& value : sandbox().PersonalValuesServed()) {
+      if (value.size() >= kShortestPersonalValue) secrets.push_back(value);
+    }
+    ASSERT_GT(secrets.size(), 4u);
+    for (const std::string& secret : secrets) {
+      for (const std::string& form : Forms(secret)) {
+        EXPECT_EQ(text.find(form), std::string::npos) << "the trace shows " << form << "\n" << text;
+      }
+    }
+  }
+
+  std::vector<std::string> traces_;
+};
+INSTANTIATE_TEST_SUITE_P(Over, TraceTest, test_support::EachHttpVersion(),
+                         test_support::HttpVersionName);
+
+TEST_P(TraceTest, ListsEveryExchangeOfASignInAndASessionRunAndChangesNothingElse) {
+  WriteEnv();
+  const auto& plain_signin = Velto();
+  ASSERT_EQ(plain_signin.exit_status, 0) << plain_signin.std_err;
+  const auto& plain_session = Velto();
+  const auto requests_without = sandbox().Requests();
+  std::filesystem::remove(dir_.File(kSessionFile));
+  sandbox().ClearRequests();
+
+  const auto& signin = TracedRun();
+  EXPECT_EQ(signin.exit_status, 0) << signin.std_err;
+  EXPECT_EQ(WithoutTokenPrefixes(signin.std_out), WithoutTokenPrefixes(plain_signin.std_out));
+  EXPECT_EQ(signin.std_err, plain_signin.std_err);
+  const Transcript first = Parse(TraceText());
+  EXPECT_THAT(RequestLines(first),
+              ElementsAre("GET /sso/embed", "GET /sso/signin", "POST /sso/signin",
+                          "GET /oauth_consumer.json", "GET /oauth-service/oauth/preauthorized",
+                          "POST /oauth-service/oauth/exchange/user/2.0",
+                          "GET /userprofile-service/socialProfile",
+                          "GET /activitylist-service/activities/search/activities"));
+  ASSERT_EQ(first.records.size(), 8u);
+  int new_connections = 0;
+  for (std::size_t i = 0; i < first.records.size(); ++i) {
+    const std::string& record = first.records[i];
+    SCOPED_TRACE(record);
+    EXPECT_TRUE(record.starts_with("#" + std::to_string(i + 1) + " +")) << record;
+    EXPECT_THAT(Lines(record, "< 200"), ElementsAre(Http2() ? "< 200" : "< 200 OK"));
+    const auto connection = Lines(record, "* ");
+    ASSERT_EQ(connection.size(), 1u);
+    EXPECT_THAT(connection[0], HasSubstr(", " + Version() + ", 127.0.0.1:" +
+                                         std::to_string(sandbox().Port()) + ", TLSv1."));
+    new_connections += connection[0].starts_with("* new connection") ? 1 : 0;
+  }
+  EXPECT_EQ(new_connections, 3);  // one per host: SSO, document, API
+  EXPECT_EQ(first.last_line, "exit 0");
+  EXPECT_THAT(first.records[2], HasSubstr("> body: _csrf=<hidden>&embed=true&password=<hidden>"
+                                          "&username=<hidden>\n"));
+  EXPECT_THAT(first.records[4],
+              HasSubstr("< body: oauth_token=<hidden>&oauth_token_secret=<hidden>\n"));
+  EXPECT_THAT(first.records[6], HasSubstr("\"userName\": string(9)"));
+
+  const auto& session = TracedRun();
+  EXPECT_EQ(session.exit_status, 0) << session.std_err;
+  EXPECT_EQ(session.std_out, plain_session.std_out);
+  EXPECT_EQ(session.std_err, plain_session.std_err);
+  const Transcript second = Parse(TraceText());
+  ASSERT_EQ(second.records.size(), 1u);
+  EXPECT_THAT(Lines(second.records[0], "* "),
+              ElementsAre(HasSubstr("* new connection, " + Version())));
+  EXPECT_THAT(second.records[0],
+              HasSubstr(std::string(Http2() ? "> authorization" : "> Authorization") +
+                        ": Bearer <hidden>\n"));
+  EXPECT_EQ(second.last_line, "exit 0");
+
+  // The same requests as without the trace, header by header.
+  const auto requests_with = sandbox().Requests();
+  ASSERT_EQ(requests_with.size(), requests_without.size());
+  for (std::size_t i = 0; i < requests_with.size(); ++i) {
+    EXPECT_EQ(requests_with[i].method + " " + requests_with[i].host_label + requests_with[i].path,
+              requests_without[i].method + " " + requests_without[i].host_label +
+                  requests_without[i].path);
+    std::vector<std::string> names_with;
+    std::vector<std::string> names_without;
+    for (const auto& [name, value] : requests_with[i].headers) names_with.push_back(name);
+    for (const auto& [name, value] : requests_without[i].headers) names_without.push_back(name);
+    EXPECT_EQ(names_with, names_without) << requests_with[i].path;
+  }
+}
+
+TEST_P(TraceTest, AFailedSignInLeavesTheBrokenPageAsTheLastRecordAndTheFatalMessageLast) {
+  const std::string too_many =
+      "<!DOCTYPE html><html><head><title>Too Many Requests</title></head>"
+      "<body>Slow down, athlete@example.com</body></html>";
+  const struct {
+    const char* name;
+    std::function<void(sandbox::Sandbox&)> arrange;
+    std::string message;
+    std::size_t records;
+    std::vector<std::string> shown;  // in the last record, letter case aside
+  } cases[] = {
+      {"no CSRF token",
+       [](sandbox::Sandbox& s) { s.SetSso({.omit_csrf = true}); },
+       "Login failed: authentication error: SSO login failed: failed to find CSRF token",
+       2,
+       {"> GET /sso/signin?", "<title>GARMIN Authentication Application</title>",
+        "name=\"username\""}},
+      {"a 429 page",
+       [&too_many](sandbox::Sandbox& s) {
+         s.SetSso({});
+         s.Script("sso", "/sso/signin",
+                  Reply{429, too_many, {{"Content-Type", "text/html"}, {"Retry-After", "60"}}}, 1);
+       },
+       "Login failed: authentication error: SSO login failed: failed to find CSRF token",
+       2,
+       {"< 429", "< retry-after: 60", "| <!DOCTYPE html><html><head><title>Too Many Requests",
+        "Slow down, <hidden></body>"}},
+      {"no ticket",
+       [](sandbox::Sandbox& s) { s.SetSso({.omit_ticket = true}); },
+       "Login failed: authentication error: SSO login failed: failed to find OAuth ticket",
+       3,
+       {"> POST /sso/signin?", "<title>Success</title>", "var service_url = "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange(sandbox());
+    WriteEnv();
+    const auto& run = TracedRun();
+    ExpectFatal(run, c.message);
+    const Transcript transcript = Parse(TraceText());
+    ASSERT_EQ(transcript.records.size(), c.records) << TraceText();
+    for (const std::string& shown : c.shown) {
+      EXPECT_THAT(Lower(transcript.records.back()), HasSubstr(Lower(shown)));
+    }
+    EXPECT_EQ(transcript.last_line, "exit 1: " + c.message);
+    sandbox().ClearScripts();
+  }
+}
+
+TEST_P(TraceTest, AProxiedRunShowsTheConnectAndHidesTheProxysCredentials) {
+  test_support::ConnectProxy proxy(test_support::ConnectProxy::Mode::kTunnel);
+  WriteEnv();
+  WriteSession();
+  const auto& run = TracedRun({"https_proxy=" + ProxyURL(proxy)});
+  ASSERT_EQ(run.exit_status, 0) << run.std_err;
+  const Transcript transcript = Parse(TraceText());
+  ASSERT_EQ(transcript.records.size(), 1u);
+  const std::string address = "127.0.0.1:" + std::to_string(proxy.Port());
+  EXPECT_THAT(Lines(transcript.records[0], "* "),
+              ElementsAre("* new connection, " + Version() + ", " + address +
+                          ", TLSv1.3 (via proxy http://<hidden>@" + address + ")"));
+  EXPECT_THAT(transcript.records[0],
+              HasSubstr("> CONNECT connectapi." + sandbox().Domain() + "\n"));
+  EXPECT_THAT(transcript.records[0], HasSubstr("> Proxy-Authorization: Basic <hidden>\n"));
+  EXPECT_EQ(TraceText().find(kProxyUser), std::string::npos) << TraceText();
+}
+
+TEST_P(TraceTest, ASignInCutShortByTheReaderEndsBySigpipe) {
+  WriteEnv();
+  const auto& run = TracedRun({}, {.std_out = test_support::StdOut::kReaderStops, .lines_read = 2});
+  EXPECT_EQ(run.signal, SIGPIPE) << run.exit_status << run.std_err;
+  const Transcript transcript = Parse(TraceText());
+  EXPECT_EQ(transcript.records.size(), 7u);  // the listing is not asked for
+  EXPECT_EQ(transcript.last_line, "exit by SIGPIPE");
+}
+
+class TraceFileTest : public VeltoRunTest {};
+
+TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
+  WriteEnv();
+  WriteSession();
+  std::filesystem::create_directory(dir_.File("logs"));
+  dir_.Write("logs/old.txt", "an old trace\n");
+  ASSERT_EQ(::chmod(dir_.File("logs/old.txt").c_str(), 0644), 0);
+  std::filesystem::create_symlink("logs/old.txt", dir_.File("link.txt"));
+  const struct {
+    const char* path;
+    const char* file;  // where the trace lands
+    mode_t umask;
+    mode_t mode;
+  } cases[] = {
+      {"trace.txt", "trace.txt", 022, 0600},
+      {"logs/old.txt", "logs/old.txt", 022, 0600},  // an old file's bits are not kept
+      {"link.txt", "logs/old.txt", 022, 0600},
+      {"narrow.txt", "narrow.txt", 0277, 0400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto& run = Velto({std::string("VELTO_TRACE=") + c.path}, {.umask = c.umask});
+    EXPECT_EQ(run.exit_status, 0) << run.std_err;
+    struct stat st {};
+    ASSERT_EQ(::stat(dir_.File(c.file).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    const std::string text = dir_.Read(c.file);
+    EXPECT_TRUE(text.starts_with("#1 +")) << text;
+    EXPECT_TRUE(text.ends_with("\nexit 0\n")) << text;
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("link.txt")));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
+    left.push_back(entry.path().lexically_relative(dir_.path()).string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_THAT(left, ElementsAreArray({".env", kSessionFile, "link.txt", "logs", "logs/old.txt",
+                                      "narrow.txt", "trace.txt"}));
+}
+
+TEST_F(TraceFileTest, APathThatCannotBeMadeEndsTheRunBeforeAnyRequest) {
+  std::filesystem::create_directory(dir_.File("folder"));
+  const struct {
+    std::string setting;  // a line of .env: the setting is read after .env is loaded
+    std::string message;
+  } cases[] = {
+      {"VELTO_TRACE=missing/trace.txt",
+       "Failed to open trace: open missing/trace.txt: no such file or directory"},
+      {"VELTO_TRACE=folder", "Failed to open trace: open folder: is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    WriteEnv(c.setting + "\n");
+    const auto& run = Velto();
+    ExpectFatal(run, c.message);
+    EXPECT_EQ(run.std_out, "");
+  }
+  EXPECT_TRUE(sandbox().Requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
+}
+
+TEST_F(TraceFileTest, UnsetOrEmptyMakesNoFileAndSendsTheSameRequests) {
+  WriteEnv();
+  WriteSession();
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{}, std::vector<std::string>{"VELTO_TRACE="}}) {
+    const auto& run = Velto(env);
+    EXPECT_EQ(run.exit_status, 0) << run.std_err;
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_THAT(left, ElementsAre(".env", kSessionFile));
+  const auto requests = sandbox().Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].method + " " + requests[1].path + "?" + requests[1].query,
+            requests[0].method + " " + requests[0].path + "?" + requests[0].query);
+  EXPECT_EQ(requests[1].headers, requests[0].headers);
+  EXPECT_EQ(requests[1].body, requests[0].body);
+}
+
+}  // namespace
+}  // namespace velto::e2e
