@@ -125,6 +125,32 @@ TEST_P(ProxyTest, AnHttpsProxyIsTrustedByTheSameSettingsAsTheServer) {
   EXPECT_EQ(sandbox().Requests().size(), requests);
 }
 
+// A certificate its CA signed for another name is no certificate of this proxy: the run stops
+// before anything goes through it.
+TEST_P(ProxyTest, AnHttpsProxyWhoseCertificateNamesAnotherHostIsRefused) {
+  ConnectProxy proxy(ConnectProxy::Mode::kTunnel, ConnectProxy::Transport::kTlsOtherName);
+  test_support::TempDir cas;
+  WriteEnv();
+  {
+    std::ifstream in(sandbox().CAFile());
+    std::ostringstream both;
+    both << in.rdbuf() << proxy.CAPem();
+    cas.Write("both.pem", both.str());
+  }
+  const std::vector<std::string> env = {"https_proxy=" + ProxyURL(proxy),
+                                        "SSL_CERT_FILE=" + cas.File("both.pem")};
+  const std::size_t requests = sandbox().Requests().size();
+  ExpectFatal(Velto(env),
+              "Login failed: authentication error: SSO login failed: failed to initialize SSO: " +
+                  Named("GET", "sso", "/sso/embed") +
+                  ": proxy https://<hidden>@127.0.0.1:" + std::to_string(proxy.Port()) +
+                  ": SSL: no alternative certificate subject name matches target host name "
+                  "'127.0.0.1'");
+  EXPECT_EQ(proxy.Connects().size(), 0u);
+  EXPECT_EQ(sandbox().Requests().size(), requests);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File(kSessionFile)));
+}
+
 TEST_P(ProxyTest, ARunSignsInAndReusesItsSessionThroughTheTunnel) {
   ConnectProxy proxy(ConnectProxy::Mode::kTunnel);
   WriteEnv();

@@ -132,8 +132,9 @@ class ConnectProxy::Peer {
 };
 
 ConnectProxy::ConnectProxy(Mode mode, Transport transport) : mode_(mode) {
-  if (transport == Transport::kTls) {
-    const sandbox::TlsIdentity identity = sandbox::CreateTlsIdentity({}, "velto test proxy CA");
+  if (transport != Transport::kPlain) {
+    const std::string_view name = transport == Transport::kTls ? "" : "proxy.example";
+    const sandbox::TlsIdentity identity = sandbox::CreateTlsIdentity(name, "velto test proxy CA");
     ca_pem_ = identity.ca_pem;
     tls_.reset(NewServerContext(identity));
   }

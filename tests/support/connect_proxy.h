@@ -38,7 +38,9 @@ namespace velto::test_support {
 class ConnectProxy {
  public:
   enum class Mode { kTunnel, kRefuse, kClosed };
-  enum class Transport { kPlain, kTls };
+  // kTlsOtherName: behind TLS, its certificate (signed by the same kind of CA of its own) for
+  // another host name than 127.0.0.1, so only a client that checks the name refuses it.
+  enum class Transport { kPlain, kTls, kTlsOtherName };
 
   // One CONNECT as it arrived.
   struct Connect {
