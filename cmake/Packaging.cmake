@@ -1,8 +1,12 @@
 # Installing and packaging: `cmake --install` puts velto in bin, its gzipped manual page in
 # share/man/man1 and the copyright file and changelog in share/doc/velto; `cpack -G DEB` in the
 # build directory makes velto_<version>_<arch>.deb from the same install rules
-# (scripts/check-package builds it from a Release or RelWithDebInfo build and checks it).
-include(GNUInstallDirs)
+# (scripts/package makes it from a Release or RelWithDebInfo build, scripts/check-package checks
+# it).
+
+# Installing builds nothing (`make install` neither): the package step builds what the package
+# holds, velto and velto_docs, and no test or benchmark.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(VELTO_CONTACT "Velto developers <velto-devel@velto.invalid>")
 set(doc_out ${PROJECT_BINARY_DIR}/doc)
@@ -42,7 +46,7 @@ install(FILES ${doc_out}/copyright ${doc_out}/changelog.gz DESTINATION ${CMAKE_I
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/$<TARGET_FILE_NAME:velto>\"
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:velto>\"
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 
@@ -72,10 +76,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELTO_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# Depends comes from dpkg-shlibdeps, run by cmake/DebianDepends.cmake rather than by CPack: the
+# Depends comes from dpkg-shlibdeps, run by cmake/DebianPackage.cmake rather than by CPack: the
 # libcurl minimum is a handle option, not a symbol, so only a build dependency can raise it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/DebianDepends.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/DebianPackage.cmake)
+set(CPACK_VELTO_CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/changelog)
 get_target_property(velto_dir velto RUNTIME_OUTPUT_DIRECTORY)
 set(CPACK_VELTO_BINARY ${velto_dir}/velto)
 set(CPACK_VELTO_BUILD_DEPENDS "libcurl4-openssl-dev (>= ${VELTO_LIBCURL_MIN})")

@@ -38,6 +38,7 @@ function(velto_test_dir name)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock_main)
+  velto_use_build_flags(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
@@ -46,6 +47,7 @@ endfunction()
 # HEADERS names. The include root is a folder of the build tree holding under PREFIX links to
 # those headers alone, so it reaches no other header, nor a subfolder (a module of its own).
 function(velto_include_root target scope prefix)
+  velto_use_build_flags(${target})
   cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
   if(ARG_HEADERS)
     list(TRANSFORM ARG_HEADERS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE headers)

@@ -39,7 +39,7 @@ constexpr int kMaxLinks = 40;
 [[nodiscard]] errors::Result<std::string> Target(const std::string& path) {
   std::filesystem::path at = path;
   for (int hops = 0;; ++hops) {
-    struct stat st {};
+    struct stat st{};
     if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at.string();
     if (hops == kMaxLinks) return errors::Fail(SystemError("open", path, ELOOP));
     std::error_code ec;
@@ -117,7 +117,7 @@ errors::Status ReplaceFile(const std::string& path, std::string_view content, mo
   const auto resolved = Target(path);
   if (!resolved) return errors::Fail(resolved.error());
   const std::string& target = *resolved;
-  struct stat existing {};
+  struct stat existing{};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) {
     return errors::Fail(SystemError("open", path, EISDIR));
@@ -146,7 +146,7 @@ errors::Result<int> CreateInPlace(const std::string& path, mode_t mode) {
   const auto resolved = Target(path);
   if (!resolved) return errors::Fail(resolved.error());
   const std::string& target = *resolved;
-  struct stat existing {};
+  struct stat existing{};
   if (::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
     return errors::Fail(SystemError("open", path, EISDIR));
   }

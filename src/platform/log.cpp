@@ -19,7 +19,7 @@ std::string FatalLine(std::string_view message, const struct tm& t) {
 
 void Fatal(std::string_view message) {
   const std::time_t now = std::time(nullptr);
-  struct tm local {};
+  struct tm local{};
   if (localtime_r(&now, &local) == nullptr) local = {};  // an unknown time still gets its line
   const std::string line = FatalLine(message, local);
   (void)std::fflush(stdout);

@@ -51,13 +51,13 @@ class PrintBuffer final : public std::streambuf {
 }  // namespace
 
 void HoldSigpipe() {
-  struct sigaction current {};
+  struct sigaction current{};
   sigset_t blocked;
   if (::sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
       ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGPIPE) != 0) {
     return;
   }
-  struct sigaction ignore {};
+  struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
   sigpipe_held = ::sigaction(SIGPIPE, &ignore, nullptr) == 0;
 }

@@ -23,7 +23,7 @@ using test_support::IsOk;
 using ::testing::StartsWith;
 
 mode_t Mode(const std::string& path) {
-  struct stat st {};
+  struct stat st{};
   EXPECT_EQ(::stat(path.c_str(), &st), 0);
   return st.st_mode & 0777;
 }
@@ -111,7 +111,7 @@ TEST_F(SessionTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryBehind) {
   {
     // A file-size limit makes the write fail midway, for root too.
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit old_limit {};
+    struct rlimit old_limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
     struct rlimit small = old_limit;
     small.rlim_cur = 64;

@@ -43,7 +43,7 @@ class FilesTest : public VeltoRunTest {
     return names;
   }
   mode_t Mode(const std::string& path) const {
-    struct stat st {};
+    struct stat st{};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
   }

@@ -71,7 +71,7 @@ TEST_P(RunOverEachHttpVersionTest, TheFirstRunSignsInAndTheSecondReusesTheSessio
             "{\n  \"domain\": \"" + sandbox().Domain() +
                 "\",\n  \"username\": \"athlete42\",\n  \"auth_token\": \"Bearer " + access +
                 "\"\n}");
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(::stat(dir_.File(kSessionFile).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u);
   EXPECT_EQ(sandbox().Requests().size(), 8u);

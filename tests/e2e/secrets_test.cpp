@@ -50,10 +50,7 @@ TEST_F(SecretsTest, NoFlowShowsASecret) {
        },
        1},
       {"sign-in whose exchange is refused",
-       [this] {
-         sandbox().Script("connectapi", kExchangePath, Reply{401, "refused", {}}, 1);
-       },
-       1},
+       [this] { sandbox().Script("connectapi", kExchangePath, Reply{401, "refused", {}}, 1); }, 1},
       {"sign-in whose exchange breaks off",
        [this] {
          AddSecret("secret-in-transit");

@@ -173,7 +173,9 @@ TEST_P(TraceTest, ListsEveryExchangeOfASignInAndASessionRunAndChangesNothingElse
   for (std::size_t i = 0; i < first.records.size(); ++i) {
     const std::string& record = first.records[i];
     SCOPED_TRACE(record);
-    EXPECT_TRUE(record.starts_with("#" + std::to_string(i + 1) + " +")) << record;
+    // Appended, not prepended to a temporary: GCC 12 at -O3 takes that for an overlapping copy.
+    const std::string number = std::string("#").append(std::to_string(i + 1)).append(" +");
+    EXPECT_TRUE(record.starts_with(number)) << record;
     EXPECT_THAT(Lines(record, "< 200"), ElementsAre(Http2() ? "< 200" : "< 200 OK"));
     const auto connection = Lines(record, "* ");
     ASSERT_EQ(connection.size(), 1u);
@@ -317,7 +319,7 @@ TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
     SCOPED_TRACE(c.path);
     const auto& run = Velto({std::string("VELTO_TRACE=") + c.path}, {.umask = c.umask});
     EXPECT_EQ(run.exit_status, 0) << run.std_err;
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(::stat(dir_.File(c.file).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.mode);
     const std::string text = dir_.Read(c.file);

@@ -64,7 +64,7 @@ bool SetStdOut(StdOut where, int captured) {
 
 // SIGPIPE as a shell starts a program: default action, not blocked.
 bool DefaultSigpipe() {
-  struct sigaction default_action {};
+  struct sigaction default_action{};
   default_action.sa_handler = SIG_DFL;
   sigset_t pipe_only;
   return sigemptyset(&pipe_only) == 0 && sigaddset(&pipe_only, SIGPIPE) == 0 &&
@@ -76,7 +76,7 @@ bool DefaultSigpipe() {
 bool ApplyLimits(const Limits& limits) {
   if (limits.umask) umask(*limits.umask);
   if (!limits.file_size) return true;
-  struct sigaction ignore {};
+  struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;
   const rlimit size{*limits.file_size, *limits.file_size};
   return sigaction(SIGXFSZ, &ignore, nullptr) == 0 && setrlimit(RLIMIT_FSIZE, &size) == 0;
@@ -189,7 +189,7 @@ RunResult Run(const std::string& binary, const std::vector<std::string>& args,
     result.failure = binary + ": " + std::strerror(exec_error);
   }
   int wait_status = 0;
-  struct rusage usage {};
+  struct rusage usage{};
   while (wait4(child, &wait_status, 0, &usage) < 0 && errno == EINTR) {
   }
   result.wall_ms =

@@ -21,7 +21,7 @@ bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
 class RealFiles final : public TrustFiles {
  public:
   int Unusable(const std::string& path, bool want_dir) const override {
-    struct stat st {};
+    struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return errno;
     const bool dir = S_ISDIR(st.st_mode);
     if (want_dir && !dir) return ENOTDIR;

@@ -20,7 +20,7 @@ class TimePoint {
   // Implicit on purpose: every time point of the system clock to the nanosecond or coarser
   // (days, seconds, milliseconds ...) is one.
   template <class Duration>
-  requires std::is_convertible_v<Duration, std::chrono::nanoseconds>
+    requires std::is_convertible_v<Duration, std::chrono::nanoseconds>
   constexpr TimePoint(std::chrono::sys_time<Duration> t)  // NOLINT
       : TimePoint(std::chrono::floor<std::chrono::seconds>(t),
                   t - std::chrono::floor<std::chrono::seconds>(t)) {}

@@ -212,9 +212,7 @@ TEST(DecodeActivities, FollowsTheReadingRules) {
       {R"([{"activityType":{"parentTypeId":7,"parentTypeId":null}}])", Parents({std::nullopt})},
       {R"([{"description":null,"activityName":null,"distance":null,"eventType":null}])", List(1)},
       {R"([{"activityType":{"typeId":1},"activityType":{"typeKey":"run"}}])",
-       OneWith([](Activity& a) {
-         a.ActivityType = {1, "run", std::nullopt};
-       })},
+       OneWith([](Activity& a) { a.ActivityType = {1, "run", std::nullopt}; })},
       {R"([{"activityId":9223372036854775807}])",
        OneWith([](Activity& a) { a.ActivityID = INT64_MAX; })},
       {R"([{"activityId":-9223372036854775808}])",
@@ -225,9 +223,7 @@ TEST(DecodeActivities, FollowsTheReadingRules) {
       {R"([{"distance":0.1}])", OneWith([](Activity& a) { a.Distance = 0.1; })},
       {R"([{"distance":1e-400}])", List(1)},
       {R"([{"eventType":{"typeId":3,"typeKey":"race","sortOrder":[1,{"x":2}]}}])",
-       OneWith([](Activity& a) {
-         a.EventType = {3, "race"};
-       })},
+       OneWith([](Activity& a) { a.EventType = {3, "race"}; })},
       {"{}", std::nullopt, "cannot decode object into list of Activity"},
       {"[1]", std::nullopt, "cannot decode number into [0] (Activity)"},
       {"[[]]", std::nullopt, "cannot decode array into [0] (Activity)"},

@@ -1,0 +1,51 @@
+# velto_build_flags: the compiler and linker flags of the project's own targets, as usage
+# requirements of one interface target that those targets link rather than directory-wide
+# options, so that they reach the project's targets and nothing else built beside them. A
+# packager's build type (None) gets the warnings alone; its own flags (CMAKE_CXX_FLAGS) do the rest.
+add_library(velto_build_flags INTERFACE)
+
+target_compile_options(velto_build_flags INTERFACE -Wall -Wextra -Wpedantic
+                                                   $<$<BOOL:${VELTO_WERROR}>:-Werror>)
+
+# The hardening a Debian 12 package build gives (dpkg-buildflags, plus BINDNOW), for the
+# Release and RelWithDebInfo build types only: position-independent executables, fortified
+# libc calls, strong stack protection and read-only relocations bound at start. Debug, the
+# sanitizer and the fuzz builds get none of it: _FORTIFY_SOURCE warns without optimisation,
+# and -Werror would make that a failure.
+set(release_configs "$<CONFIG:Release,RelWithDebInfo>")
+target_compile_options(velto_build_flags INTERFACE
+  # -U first: a _FORTIFY_SOURCE already in CXXFLAGS would otherwise be redefined (a warning).
+  "$<${release_configs}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
+  "$<${release_configs}:-fstack-protector-strong>"
+  "$<${release_configs}:-Wformat;-Werror=format-security>"
+  "$<${release_configs}:-fPIE>")
+target_link_options(velto_build_flags INTERFACE
+  "$<${release_configs}:-pie;LINKER:-z,relro,-z,now>")
+
+# The same build at another path gives the same bytes: the source and build folders are
+# recorded as "." and "build" in debug information, __FILE__ and the build-id that covers them.
+# The build folder comes last, so that GCC tries it first when it lies inside the source folder.
+# Debug builds keep the real paths, for debuggers and sanitizer reports.
+target_compile_options(velto_build_flags INTERFACE
+  "$<${release_configs}:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
+  "$<${release_configs}:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>")
+unset(release_configs)
+
+# Release drops the functions and data the binary never reaches.
+target_compile_options(velto_build_flags INTERFACE
+  "$<$<CONFIG:Release>:-ffunction-sections;-fdata-sections>")
+target_link_options(velto_build_flags INTERFACE "$<$<CONFIG:Release>:LINKER:--gc-sections>")
+
+# velto_use_build_flags(TARGET): TARGET is built with velto_build_flags, and so is whatever
+# links it (the velto binary, a test or a benchmark on top of a module), so that every file of
+# the project compiles alike.
+function(velto_use_build_flags target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${target} INTERFACE velto_build_flags)
+  elseif(type STREQUAL "EXECUTABLE")
+    target_link_libraries(${target} PRIVATE velto_build_flags)
+  else()
+    target_link_libraries(${target} PUBLIC velto_build_flags)
+  endif()
+endfunction()
