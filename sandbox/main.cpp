@@ -99,7 +99,13 @@ std::optional<std::string> EnvQuote(std::string_view value) {
     if (printable && value.front() != '\'' && value.front() != '"') return std::string(value);
     return std::nullopt;
   }
-  if (value.find('\'') == std::string_view::npos) return "'" + std::string(value) + "'";
+  if (value.find('\'') == std::string_view::npos) {
+    // Appended, so GCC 12 at -O3 sees no overlapping copy.
+    std::string quoted = "'";
+    quoted += value;
+    quoted += '\'';
+    return quoted;
+  }
   std::string out = "\"";
   for (const char c : value) {
     switch (c) {
