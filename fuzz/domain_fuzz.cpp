@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "client/domain.h"
 #include "fuzz/check.h"
 #include "platform/url/https_url.h"
 #include "platform/url/url.h"
+#include "service/service_domain.h"
 
 namespace {
 
@@ -31,17 +31,17 @@ bool HasNonHostByte(std::string_view s) {
 }
 
 void CheckReduceDomain(const std::string& domain) {
-  const std::string reduced = velto::client::ReduceDomain(domain);
+  const std::string reduced = velto::service::ReduceDomain(domain);
   if (domain.find("://") == std::string::npos) {
     Require(reduced == domain, "a domain without a scheme stays as it is");
   } else if (reduced != domain) {
     Require(!HasNonHostByte(reduced), "a reduced domain is a bare host");
   }
-  Require(velto::client::ReduceDomain(reduced) == reduced, "reducing twice changes nothing");
+  Require(velto::service::ReduceDomain(reduced) == reduced, "reducing twice changes nothing");
 }
 
-void CheckHttpsURL(std::string_view host, std::string_view path, std::string_view query) {
-  const auto address = url::HttpsURL(host, path, query);
+void CheckHttpsUrl(std::string_view host, std::string_view path, std::string_view query) {
+  const auto address = url::HttpsUrl(host, path, query);
   if (!address) {
     Require(address.error() != nullptr, "a failure carries an error");
     return;
@@ -50,8 +50,10 @@ void CheckHttpsURL(std::string_view host, std::string_view path, std::string_vie
   const auto parsed = url::Parse(*address);
   Require(parsed.has_value(), "a formed address parses");
   Require(parsed->host == host, "a formed address has exactly its host");
-  Require(parsed->raw_path == path && parsed->raw_query == query,
-          "a formed address has exactly its path and query");
+  Require(parsed->raw_path == path, "a formed address has exactly its path");
+  Require(*address == "https://" + std::string(host) + std::string(path) +
+                          (query.empty() ? "" : "?" + std::string(query)),
+          "a formed address is its parts as given");
 }
 
 }  // namespace
@@ -62,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string host = input.ConsumeRandomLengthString();
   const std::string path = input.ConsumeRandomLengthString();
   const std::string query = input.ConsumeRemainingBytesAsString();
-  CheckHttpsURL(host, path, query);
+  CheckHttpsUrl(host, path, query);
   return 0;
 }

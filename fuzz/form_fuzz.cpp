@@ -46,10 +46,9 @@ void CheckBody(const std::string& body) {
     return;
   }
   Require(!form.error, "an answer with a broken escape is refused");
-  Require(*token != nullptr, "a token is returned");
-  Require(!(*token)->OAuthToken.empty() && !(*token)->OAuthTokenSecret.empty(),
+  Require(!token->OAuthToken.empty() && !token->OAuthTokenSecret.empty(),
           "a token has its token and secret");
-  Require((*token)->Domain == domain, "a token keeps its domain");
+  Require(token->Domain == domain, "a token keeps its domain");
 }
 
 void CheckRoundTrip(FuzzedDataProvider& input) {

@@ -1,10 +1,12 @@
+#include "sandbox/connectapi_host.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <optional>
 
 #include "sandbox/documents.h"
-#include "sandbox/endpoints.h"
+#include "sandbox/oauth_endpoints.h"
 
 namespace velto::sandbox {
 namespace {

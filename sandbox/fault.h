@@ -31,7 +31,4 @@ enum class Fault {
   kNoAnswer,
 };
 
-// The filler byte at position `index` of the generated part of a body.
-inline char FillerByte(std::size_t index) { return static_cast<char>('a' + index % 26); }
-
 }  // namespace velto::sandbox

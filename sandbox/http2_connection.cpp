@@ -42,7 +42,7 @@ std::string Cleaned(std::string_view text, bool name) {
   std::string out;
   for (char c : text) {
     if (c == '\r' || c == '\n') c = ' ';
-    if (name && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (name) c = AsciiLower(c);
     out.push_back(c);
   }
   const std::size_t first = out.find_first_not_of(" \t");

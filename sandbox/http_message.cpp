@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
+#include "sandbox/filler.h"
+
 namespace velto::sandbox {
-namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool HeaderNameEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }
@@ -31,16 +30,12 @@ void HttpResponse::CopyWireBody(std::size_t offset, std::size_t size, char* out)
     offset += count;
     size -= count;
   }
-  // The filler repeats every 26 bytes: copy it from a stretch of the pattern.
-  static const std::string pattern = [] {
-    std::string bytes(std::size_t{26} * 640, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = FillerByte(i);
-    return bytes;
-  }();
+  // The filler repeats every 26 bytes: copy it from its stretch.
+  const std::string_view stretch = FillerStretch();
   for (std::size_t index = offset - body.size(); size > 0;) {
     const std::size_t start = index % 26;
-    const std::size_t count = std::min(size, pattern.size() - start);
-    out = std::copy_n(pattern.data() + start, count, out);
+    const std::size_t count = std::min(size, stretch.size() - start);
+    out = std::copy_n(stretch.data() + start, count, out);
     index += count;
     size -= count;
   }

@@ -18,6 +18,9 @@ namespace velto::sandbox {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+// `c` in lower case when it is an ASCII letter, as header and host names compare.
+char AsciiLower(char c);
+
 // True when the two header names are equal ignoring ASCII case.
 bool HeaderNameEquals(std::string_view a, std::string_view b);
 

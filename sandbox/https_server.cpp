@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "sandbox/filler.h"
 #include "sandbox/http2_connection.h"
 #include "sandbox/http_wire.h"
 #include "sandbox/tls_io.h"
@@ -148,15 +149,9 @@ void ConfigureConnection(int socket) {
 bool WriteBody(SSL* ssl, const HttpResponse& response, std::size_t count) {
   const std::string_view text = std::string_view(response.body).substr(0, count);
   if (!WriteAll(ssl, text)) return false;
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
-  static const std::string pattern = [] {
-    std::string bytes(kBlock + 26, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = FillerByte(i);
-    return bytes;
-  }();
   for (std::size_t sent = 0; sent < count - text.size();) {
-    const std::size_t size = std::min(kBlock, count - text.size() - sent);
-    if (!WriteAll(ssl, std::string_view(pattern).substr(sent % 26, size))) return false;
+    const std::size_t size = std::min(kFillerBlock, count - text.size() - sent);
+    if (!WriteAll(ssl, FillerStretch().substr(sent % 26, size))) return false;
     sent += size;
   }
   return true;

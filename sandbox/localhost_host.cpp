@@ -1,5 +1,6 @@
+#include "sandbox/localhost_host.h"
+
 #include "sandbox/documents.h"
-#include "sandbox/endpoints.h"
 
 namespace velto::sandbox {
 

@@ -14,14 +14,15 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sandbox/sandbox.h"
+#include "sandbox/text_file.h"
 
 namespace {
 
@@ -98,7 +99,13 @@ std::optional<std::string> EnvQuote(std::string_view value) {
     if (printable && value.front() != '\'' && value.front() != '"') return std::string(value);
     return std::nullopt;
   }
-  if (value.find('\'') == std::string_view::npos) return "'" + std::string(value) + "'";
+  if (value.find('\'') == std::string_view::npos) {
+    // Appended, so GCC 12 at -O3 sees no overlapping copy.
+    std::string quoted = "'";
+    quoted += value;
+    quoted += '\'';
+    return quoted;
+  }
   std::string out = "\"";
   for (const char c : value) {
     switch (c) {
@@ -122,13 +129,6 @@ std::optional<std::string> EnvQuote(std::string_view value) {
     }
   }
   return out + "\"";
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string EnvLine(std::string_view name, std::string_view value) {
@@ -158,8 +158,8 @@ int Run(Options options) {
   // Without --dir the sandbox makes a temporary state folder and removes it, these files too.
   velto::sandbox::Sandbox sandbox(options.config);
   const fs::path dir = sandbox.config().state_dir;
-  WriteFile(dir / "sandbox.env", EnvFile(sandbox));
-  WriteFile(dir / "port", std::to_string(sandbox.Port()) + "\n");
+  velto::sandbox::WriteTextFile(dir / "sandbox.env", EnvFile(sandbox));
+  velto::sandbox::WriteTextFile(dir / "port", std::to_string(sandbox.Port()) + "\n");
   std::cout << "velto-sandbox listening on https://" << sandbox.Domain() << "\n" << std::flush;
   int received = 0;
   sigwait(&stop_signals, &received);

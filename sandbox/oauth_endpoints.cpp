@@ -1,7 +1,8 @@
+#include "sandbox/oauth_endpoints.h"
+
 #include <chrono>
 
 #include "sandbox/encoding.h"
-#include "sandbox/endpoints.h"
 #include "sandbox/json_text.h"
 #include "sandbox/oauth_verifier.h"
 #include "sandbox/random.h"

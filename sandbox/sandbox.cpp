@@ -5,13 +5,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 
 #include "sandbox/http_message.h"
 #include "sandbox/https_server.h"
 #include "sandbox/service.h"
+#include "sandbox/text_file.h"
 #include "sandbox/tls_identity.h"
 
 namespace velto::sandbox {
@@ -48,13 +48,6 @@ class StateDir {
   bool owned_ = false;
 };
 
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error("sandbox: cannot write " + path.string());
-}
-
 }  // namespace
 
 std::optional<std::string> Recorded::Header(std::string_view name) const {
@@ -67,7 +60,7 @@ class Sandbox::Impl {
   explicit Impl(Config wanted)
       : dir_(wanted.state_dir), identity_(CreateTlsIdentity(wanted.certificate_name)) {
     ca_file_ = (dir_.path() / "ca.pem").string();
-    WriteFile(ca_file_, identity_.ca_pem);
+    WriteTextFile(ca_file_, identity_.ca_pem);
     server_ = std::make_unique<HttpsServer>(identity_, wanted.port, wanted.http);
     config_ = std::move(wanted);
     config_.state_dir = dir_.path().string();

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "sandbox/fault.h"
+#include "sandbox/filler.h"
 
 namespace velto::sandbox {
 

@@ -1,17 +1,17 @@
 #include "sandbox/service.h"
 
+#include "sandbox/connectapi_host.h"
 #include "sandbox/encoding.h"
-#include "sandbox/endpoints.h"
+#include "sandbox/localhost_host.h"
 #include "sandbox/sandbox_exchange.h"
+#include "sandbox/sso_host.h"
 
 namespace velto::sandbox {
 namespace {
 
 std::string Lowered(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : out) c = AsciiLower(c);
   return out;
 }
 

@@ -1,9 +1,10 @@
+#include "sandbox/sso_host.h"
+
 #include <expected>
 #include <optional>
 #include <string>
 
 #include "sandbox/encoding.h"
-#include "sandbox/endpoints.h"
 #include "sandbox/random.h"
 #include "sandbox/sso_html.h"
 

@@ -1,20 +1,22 @@
 // The service client: the handle on the service's API for one run.
 //
-// A Client holds the service domain, an HTTP client of its own (an in-memory cookie jar, a
-// 30-second bound per exchange, at most 10 requests per exchange, over the base its maker was
-// handed, which Login hands on to the SSO client) and the signed-in state:
-// the user name, the complete Authorization value and the token of the last sign-in. It makes
-// the two API requests, and saves and restores the state in the session file. Every failure
-// is an APIError, IOError or AuthenticationError.
+// A Client holds the service domain, an HTTP client of its own (an in-memory cookie jar, the
+// default 30-second bound per exchange, at most 10 requests per exchange) and the signed-in
+// state: the user name, the complete Authorization value and the token of the last sign-in.
+// Every HTTP client it makes, its own and those of its sign-in, is built over the base its
+// maker was handed. It makes the two API requests, and saves and restores the state in the
+// session file. Every failure is an APIError, IOError or AuthenticationError.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "errors/error.h"
+#include "platform/http/base_settings.h"
 #include "platform/http/http_client.h"
 #include "types/activity.h"
 #include "types/oauth1_token.h"
@@ -25,12 +27,15 @@ namespace velto::client {
 
 class Client {
  public:
+  explicit Client(const platform::http::BaseSettings& base = {}) : base_(base) {}
+
   std::string Domain;
   std::unique_ptr<platform::http::Client> HTTPClient;
   std::string Username;
   std::string AuthToken;  // "<token type> <access token>", sent as Authorization
-  std::shared_ptr<const types::OAuth1Token> OAuth1Token;  // kept for callers; never set here
-  std::shared_ptr<const types::OAuth2Token> OAuth2Token;  // the token of the last sign-in
+  // A field of the client's record that nothing sets or reads; kept for callers.
+  std::optional<types::OAuth1Token> OAuth1Token;
+  std::optional<types::OAuth2Token> OAuth2Token;  // the token of the last sign-in
 
   // The profile of the signed-in user.
   [[nodiscard]] errors::Result<types::UserProfile> GetUserProfile();
@@ -42,15 +47,19 @@ class Client {
   // Replaces Domain, Username and AuthToken with those stored in `filename`.
   [[nodiscard]] errors::Status LoadSession(const std::string& filename);
 
-  // Signs in with e-mail and password through the SSO pages, their progress lines written to
-  // `progress`, and learns the user name.
+  // Signs in with e-mail and password through the SSO pages of Domain (reduced to its host
+  // and port when it is a URL), their progress lines written to `progress`, and learns the
+  // user name.
   [[nodiscard]] errors::Status Login(const std::string& email, const std::string& password,
                                      std::ostream& progress);
+
+ private:
+  platform::http::BaseSettings base_;  // what the sign-in's HTTP clients are built over
 };
 
 // A client for `domain` (empty: the default service domain; a URL: its host and port) whose
-// HTTP clients, and those of its sign-in, are built over `base`. Never fails; the result type
-// leaves room for a client that could.
+// HTTP clients, and those of its sign-in, are built over `base`. Never fails: the result type
+// is the one the client's contract gives it, and the product still checks it.
 [[nodiscard]] errors::Result<std::unique_ptr<Client>> NewClient(
     std::string domain, const platform::http::BaseSettings& base);
 // The same over an empty base: the product's entry point.

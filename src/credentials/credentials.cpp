@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "credentials/env_file.h"
-#include "service/service_values.h"
+#include "service/service_domain.h"
 
 namespace velto::credentials {
 namespace {
@@ -22,15 +22,12 @@ errors::Result<Credentials> LoadEnvCredentials() {
     return errors::Fail(errors::Wrap("error loading .env file: %w", loaded.error()));
   }
   Credentials credentials{Getenv("GARMIN_EMAIL"), Getenv("GARMIN_PASSWORD"),
-                          Getenv("GARMIN_DOMAIN")};
+                          service::DomainOrDefault(Getenv("GARMIN_DOMAIN"))};
   if (credentials.email.empty()) {
     return errors::Fail(errors::New("GARMIN_EMAIL not found in .env file"));
   }
   if (credentials.password.empty()) {
     return errors::Fail(errors::New("GARMIN_PASSWORD not found in .env file"));
-  }
-  if (credentials.domain.empty()) {
-    credentials.domain = std::string(service::kDefaultServiceDomain);
   }
   return credentials;
 }

@@ -14,7 +14,6 @@ namespace velto::credentials {
 using platform::utf8::DecodeLastRune;
 using platform::utf8::DecodeRune;
 using platform::utf8::Rune;
-inline constexpr char32_t kNoRune = platform::utf8::kInvalid;
 
 // Characters with the Unicode White_Space property, line feed included.
 bool IsWhiteSpace(char32_t r);

@@ -6,9 +6,8 @@
 #include "oauth/token_request.h"
 #include "platform/http/default_client.h"
 #include "platform/url/form.h"
-#include "platform/url/https_url.h"
 #include "platform/url/url.h"
-#include "service/service_host.h"
+#include "service/service_address.h"
 #include "utils/consumer_credentials.h"
 #include "utils/oauth1_signing.h"
 #include "utils/percent_encode.h"
@@ -27,54 +26,49 @@ std::map<std::string, std::string> SignatureParams(const std::string& raw_query)
 
 }  // namespace
 
-errors::Result<std::shared_ptr<types::OAuth1Token>> ParseOAuth1Response(std::string body,
-                                                                        const std::string& domain) {
+errors::Result<types::OAuth1Token> ParseOAuth1Response(std::string body,
+                                                       const std::string& domain) {
   std::replace(body.begin(), body.end(), ';', '&');
   auto form = url::DecodeForm(body);
   if (form.error)
     return errors::Fail(errors::Wrap("failed to parse OAuth1 response: %w", form.error));
-  auto token = std::make_shared<types::OAuth1Token>();
-  token->OAuthToken = url::FirstValue(form.values, "oauth_token");
-  token->OAuthTokenSecret = url::FirstValue(form.values, "oauth_token_secret");
-  if (token->OAuthToken.empty() || token->OAuthTokenSecret.empty()) {
+  types::OAuth1Token token;
+  token.OAuthToken = url::FirstValue(form.values, "oauth_token");
+  token.OAuthTokenSecret = url::FirstValue(form.values, "oauth_token_secret");
+  if (token.OAuthToken.empty() || token.OAuthTokenSecret.empty()) {
     return errors::Fail(errors::New("missing oauth_token or oauth_token_secret in response"));
   }
-  token->MFAToken = url::FirstValue(form.values, "mfa_token");
-  token->Domain = domain;
+  token.MFAToken = url::FirstValue(form.values, "mfa_token");
+  token.Domain = domain;
   return token;
 }
 
-errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(platform::http::Client& client,
-                                                                   const std::string& domain,
-                                                                   const std::string& ticket) {
+errors::Result<types::OAuth1Token> GetOAuth1Token(platform::http::Client& client,
+                                                  const std::string& domain,
+                                                  const std::string& ticket) {
   const auto consumer = utils::LoadOAuthConsumer(client);
-  auto api_host = service::ApiHost(domain);
-  if (!api_host) return errors::Fail(api_host.error());
-  auto sso_host = service::SsoHost(domain);
-  if (!sso_host) return errors::Fail(sso_host.error());
-  const std::string& host = *api_host;
-  const std::string base = "https://" + host + "/oauth-service/oauth/";
-  const std::string login_url = utils::PercentEncode("https://" + *sso_host + "/sso/embed");
-  const std::string token_url = base + "preauthorized?ticket=" + ticket +
-                                "&login-url=" + login_url + "&accepts-mfa-tokens=true";
-
-  auto parsed = url::Parse(token_url);
+  auto login_url = service::SsoEmbedUrl(domain);
+  if (!login_url) return errors::Fail(login_url.error());
+  // The ticket goes unencoded, as the service issued it.
+  auto token_url =
+      service::ApiUrl(domain, "/oauth-service/oauth/preauthorized",
+                      "ticket=" + ticket + "&login-url=" + utils::PercentEncode(*login_url) +
+                          "&accepts-mfa-tokens=true");
+  if (!token_url) return errors::Fail(token_url.error());
+  // Signed as the server reads it: a "#" in the ticket ends the query there.
+  auto parsed = url::Parse(*token_url);
   if (!parsed) return errors::Fail(parsed.error());
-  if (parsed->host != host || !parsed->user_info.empty()) {
-    // A domain or ticket that would move the request elsewhere.
-    return errors::Fail(url::InvalidAddress());
-  }
   const std::string header = utils::CreateOAuth1AuthorizationHeader(
-      "GET", parsed->scheme + "://" + parsed->host + parsed->path,
-      SignatureParams(parsed->raw_query), consumer->ConsumerKey, consumer->ConsumerSecret, "", "");
+      "GET", *token_url, SignatureParams(parsed->raw_query), consumer->ConsumerKey,
+      consumer->ConsumerSecret, "", "");
 
-  auto body = SendTokenRequest(client, "GET", token_url, std::nullopt, header, "OAuth1 request");
+  auto body = SendTokenRequest(client, "GET", *token_url, std::nullopt, header, "OAuth1 request");
   if (!body) return errors::Fail(body.error());
   return ParseOAuth1Response(std::move(*body), domain);
 }
 
-errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(const std::string& domain,
-                                                                   const std::string& ticket) {
+errors::Result<types::OAuth1Token> GetOAuth1Token(const std::string& domain,
+                                                  const std::string& ticket) {
   return GetOAuth1Token(platform::http::DefaultClient(), domain, ticket);
 }
 

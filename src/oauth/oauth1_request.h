@@ -2,7 +2,6 @@
 // signed with the consumer credentials alone, declaring that MFA tokens are accepted.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "errors/error.h"
@@ -15,17 +14,18 @@ namespace velto::oauth {
 // %d: %s", "failed to parse OAuth1 response: %w", "missing oauth_token or oauth_token_secret
 // in response", or the URL, request or transport error unchanged. The request and the consumer
 // document, should it still be fetched, go through `client`.
-[[nodiscard]] errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(
-    platform::http::Client& client, const std::string& domain, const std::string& ticket);
+[[nodiscard]] errors::Result<types::OAuth1Token> GetOAuth1Token(platform::http::Client& client,
+                                                                const std::string& domain,
+                                                                const std::string& ticket);
 
 // The entry point as the sign-in chain's contract names it: the same over the process-wide
 // default client (platform/http/default_client.h). The SSO client calls the form above, with
 // a client of the default settings over the base it was handed.
-[[nodiscard]] errors::Result<std::shared_ptr<types::OAuth1Token>> GetOAuth1Token(
-    const std::string& domain, const std::string& ticket);
+[[nodiscard]] errors::Result<types::OAuth1Token> GetOAuth1Token(const std::string& domain,
+                                                                const std::string& ticket);
 
 // The token in a 200 body: form pairs separated by "&" or ";", first values count.
-[[nodiscard]] errors::Result<std::shared_ptr<types::OAuth1Token>> ParseOAuth1Response(
-    std::string body, const std::string& domain);
+[[nodiscard]] errors::Result<types::OAuth1Token> ParseOAuth1Response(std::string body,
+                                                                     const std::string& domain);
 
 }  // namespace velto::oauth

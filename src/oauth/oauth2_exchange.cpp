@@ -7,8 +7,7 @@
 #include "platform/http/default_client.h"
 #include "platform/json/decode.h"
 #include "platform/url/form.h"
-#include "platform/url/https_url.h"
-#include "service/service_host.h"
+#include "service/service_address.h"
 #include "utils/consumer_credentials.h"
 #include "utils/oauth1_signing.h"
 
@@ -29,12 +28,10 @@ TimePoint ExpiryAfter(std::int64_t seconds) {
 
 }  // namespace
 
-errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
-    platform::http::Client& client, const types::OAuth1Token& oauth1Token) {
+errors::Result<types::OAuth2Token> ExchangeToken(platform::http::Client& client,
+                                                 const types::OAuth1Token& oauth1Token) {
   const auto consumer = utils::LoadOAuthConsumer(client);
-  auto host = service::ApiHost(oauth1Token.Domain);
-  if (!host) return errors::Fail(host.error());
-  auto exchange_url = platform::url::HttpsURL(*host, "/oauth-service/oauth/exchange/user/2.0");
+  auto exchange_url = service::ApiUrl(oauth1Token.Domain, "/oauth-service/oauth/exchange/user/2.0");
   if (!exchange_url) return errors::Fail(exchange_url.error());
 
   std::map<std::string, std::string> fields;
@@ -49,11 +46,10 @@ errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
   auto token = platform::json::DecodeWhole<types::OAuth2Token>(*body);
   if (!token) return errors::Fail(errors::Wrap("failed to decode OAuth2 token: %w", token.error()));
   if (token->ExpiresIn > 0) token->ExpiresAt = ExpiryAfter(token->ExpiresIn);
-  return std::make_shared<types::OAuth2Token>(std::move(*token));
+  return std::move(*token);
 }
 
-errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
-    const types::OAuth1Token& oauth1Token) {
+errors::Result<types::OAuth2Token> ExchangeToken(const types::OAuth1Token& oauth1Token) {
   return ExchangeToken(platform::http::DefaultClient(), oauth1Token);
 }
 

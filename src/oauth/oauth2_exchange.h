@@ -2,8 +2,6 @@
 // signed with the consumer credentials and the OAuth 1.0 token.
 #pragma once
 
-#include <memory>
-
 #include "errors/error.h"
 #include "platform/http/http_client.h"
 #include "types/oauth1_token.h"
@@ -15,13 +13,13 @@ namespace velto::oauth {
 // failed with status %d: %s", "failed to decode OAuth2 token: %w", or the request or
 // transport error unchanged. The request and the consumer document, should it still be
 // fetched, go through `client`.
-[[nodiscard]] errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
+[[nodiscard]] errors::Result<types::OAuth2Token> ExchangeToken(
     platform::http::Client& client, const types::OAuth1Token& oauth1Token);
 
 // The entry point as the sign-in chain's contract names it: the same over the process-wide
 // default client (platform/http/default_client.h). The SSO client calls the form above, with
 // a client of the default settings over the base it was handed.
-[[nodiscard]] errors::Result<std::shared_ptr<types::OAuth2Token>> ExchangeToken(
+[[nodiscard]] errors::Result<types::OAuth2Token> ExchangeToken(
     const types::OAuth1Token& oauth1Token);
 
 }  // namespace velto::oauth

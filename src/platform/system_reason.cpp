@@ -1,14 +1,15 @@
 #include "platform/system_reason.h"
 
-#include <cctype>
 #include <cstring>
+
+#include "platform/ascii_case.h"
 
 namespace velto::platform {
 
 std::string SystemReason(int err) {
   std::string reason = std::strerror(err);
   if (!reason.empty()) {
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    reason[0] = AsciiLower(reason[0]);
   }
   return reason;
 }

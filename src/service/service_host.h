@@ -3,7 +3,7 @@
 // Putting a label in front needs a host name: a domain that is an IP address literal
 // ("127.0.0.1:8443", "[::1]:8443", an IPv4 address in any form a URL may write it, such as
 // "127.1") is refused with `service domain "<domain>" is an IP address; the SSO and API hosts
-// need a host name`. Anything else is joined as it stands; HttpsURL checks what it then forms.
+// need a host name`. Anything else is joined as it stands; HttpsUrl checks what it then forms.
 #pragma once
 
 #include <string>

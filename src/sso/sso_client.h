@@ -1,39 +1,28 @@
 // The SSO sign-in: a walk through the service's single-sign-on pages in their embedded-widget
 // form that ends in a service ticket, turned into an OAuth 1.0 and then an OAuth 2.0 token.
 //
-// One Client serves one sign-in. Its HTTP client has a 30-second bound per request, no cookie
-// jar (nothing travels from one page to the next but the headers below) and the default
-// redirect rules; the token requests go through a client of the default settings over the
-// same base (platform/http/default_client.h). Progress lines go to the stream the caller gives,
-// each flushed as it is written; the access token is never printed.
+// One Client serves one sign-in. Its HTTP client has the default 30-second bound per request,
+// no cookie jar (nothing travels from one page to the next but the headers below) and the
+// default redirect rules; the token requests go through a client of the default settings over
+// the same base (platform/http/default_client.h). Progress lines go to the stream the caller
+// gives, each flushed as it is written; the access token is never printed.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 
 #include "errors/error.h"
+#include "platform/http/base_settings.h"
 #include "platform/http/http_client.h"
-#include "types/oauth2_token.h"
+#include "sso/login_outcome.h"
 
 namespace velto::sso {
 
-// What a sign-in that needs a second factor hands back.
-struct MFAContext {
-  std::string SigninURL;  // the sign-in URL, query included, the credentials went to
-  std::string CSRFToken;  // the token sent with them
-  std::string Ticket;     // the ticket in the answer; empty when none was found
-};
-
-// Exactly one of the two is set.
-struct LoginOutcome {
-  std::shared_ptr<types::OAuth2Token> token;
-  std::optional<MFAContext> mfa;
-};
-
 class Client {
  public:
+  explicit Client(const platform::http::BaseSettings& base = {}) : base_(base) {}
+
   std::string Domain;  // a host name (with port); the SSO host is "sso." + Domain
   std::unique_ptr<platform::http::Client> HTTPClient;
 
@@ -42,6 +31,9 @@ class Client {
   [[nodiscard]] errors::Result<LoginOutcome> Login(const std::string& email,
                                                    const std::string& password,
                                                    std::ostream& progress);
+
+ private:
+  platform::http::BaseSettings base_;  // what the token requests' client is built over
 };
 
 // A client for `domain` whose HTTP clients are built over `base`.

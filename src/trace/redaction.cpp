@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii_case.h"
 #include "platform/url/form.h"
 
 namespace velto::trace {
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Lower(x) == Lower(y); });
-}
+using platform::EqualIgnoringAsciiCase;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -31,7 +27,8 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 // The escapes of a percent-encoded text in lower case: "%2B" -> "%2b".
 std::string LowerEscapes(std::string text) {
   for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
-    for (std::size_t i = at + 1; i < text.size() && i <= at + 2; ++i) text[i] = Lower(text[i]);
+    for (std::size_t i = at + 1; i < text.size() && i <= at + 2; ++i)
+      text[i] = platform::AsciiLower(text[i]);
   }
   return text;
 }
@@ -140,8 +137,9 @@ bool IsSecretField(std::string_view name) {
       "oauth_token",     "oauth_token_secret", "mfa_token",     "oauth_signature",
       "oauth_verifier",  "access_token",       "refresh_token", "consumer_key",
       "consumer_secret", "oauth_consumer_key"};
-  return std::any_of(kFields.begin(), kFields.end(),
-                     [name](std::string_view field) { return SameName(field, name); });
+  return std::any_of(kFields.begin(), kFields.end(), [name](std::string_view field) {
+    return EqualIgnoringAsciiCase(field, name);
+  });
 }
 
 std::string RedactPairs(std::string_view pairs, const Secrets& secrets) {
@@ -201,7 +199,8 @@ std::string HideUserInfo(std::string_view address) {
 }
 
 bool IsAuthorizationHeader(std::string_view name) {
-  return SameName(name, "Authorization") || SameName(name, "Proxy-Authorization");
+  return EqualIgnoringAsciiCase(name, "Authorization") ||
+         EqualIgnoringAsciiCase(name, "Proxy-Authorization");
 }
 
 std::string RedactHeader(std::string_view name, std::string_view value, const Secrets& secrets) {
@@ -210,14 +209,14 @@ std::string RedactHeader(std::string_view name, std::string_view value, const Se
     if (blank == std::string_view::npos) return std::string(kHidden);
     return std::string(value.substr(0, blank)) + " " + std::string(kHidden);
   }
-  if (SameName(name, "Cookie")) {
+  if (EqualIgnoringAsciiCase(name, "Cookie")) {
     return MapPieces(value, ';', [&secrets](std::string_view cookie) {
       const std::size_t equals = cookie.find('=');
       if (equals == std::string_view::npos) return std::string(kHidden);
       return secrets.Scrub(cookie.substr(0, equals)) + "=" + std::string(kHidden);
     });
   }
-  if (SameName(name, "Set-Cookie")) {
+  if (EqualIgnoringAsciiCase(name, "Set-Cookie")) {
     const std::size_t end = value.find(';');
     const std::string_view pair = value.substr(0, end);
     const std::size_t equals = pair.find('=');
@@ -227,14 +226,15 @@ std::string RedactHeader(std::string_view name, std::string_view value, const Se
     if (end != std::string_view::npos) out += secrets.Scrub(value.substr(end));
     return out;
   }
-  if (SameName(name, "Location") || SameName(name, "Referer")) return RedactURL(value, secrets);
+  if (EqualIgnoringAsciiCase(name, "Location") || EqualIgnoringAsciiCase(name, "Referer"))
+    return RedactURL(value, secrets);
   return secrets.Scrub(value);
 }
 
 std::vector<std::string> CookieValues(std::string_view name, std::string_view value) {
   std::vector<std::string> values;
-  const bool set = SameName(name, "Set-Cookie");
-  if (!set && !SameName(name, "Cookie")) return values;
+  const bool set = EqualIgnoringAsciiCase(name, "Set-Cookie");
+  if (!set && !EqualIgnoringAsciiCase(name, "Cookie")) return values;
   if (set) value = value.substr(0, value.find(';'));
   MapPieces(value, ';', [&values](std::string_view cookie) {
     const std::size_t equals = cookie.find('=');

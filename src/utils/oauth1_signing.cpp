@@ -117,7 +117,7 @@ std::string CreateOAuth1AuthorizationHeader(std::string_view method, std::string
 
 namespace detail {
 
-std::optional<std::string> SignatureBaseURL(std::string_view request_url) {
+std::optional<std::string> SignatureBaseUrl(std::string_view request_url) {
   auto url = platform::url::Parse(request_url);
   if (!url) {
     return std::nullopt;
@@ -129,7 +129,7 @@ std::string CreateOAuth1AuthorizationHeaderWith(
     std::string_view method, std::string_view request_url, const Params& params,
     std::string_view consumer_key, std::string_view consumer_secret, std::string_view token,
     std::string_view token_secret, std::string_view nonce, std::string_view timestamp) {
-  const std::optional<std::string> base_url = SignatureBaseURL(request_url);
+  const std::optional<std::string> base_url = SignatureBaseUrl(request_url);
   if (!base_url) {
     // Callers sign only URLs they built and parsed; an unsigned request must not go out.
     platform::log::Fatal("failed to sign request: the request URL does not parse");

@@ -50,7 +50,7 @@ std::string CreateOAuth1AuthorizationHeader(std::string_view method, std::string
 namespace detail {
 
 // The base URL of `request_url`, or nullopt when it does not parse.
-std::optional<std::string> SignatureBaseURL(std::string_view request_url);
+std::optional<std::string> SignatureBaseUrl(std::string_view request_url);
 
 // CreateOAuth1AuthorizationHeader with the nonce and timestamp given, for tests.
 std::string CreateOAuth1AuthorizationHeaderWith(

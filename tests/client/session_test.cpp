@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "client/service_client.h"
 #include "tests/support/status_matchers.h"
@@ -22,13 +21,6 @@ namespace {
 using test_support::ErrorTextIs;
 using test_support::IsOk;
 using ::testing::StartsWith;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 mode_t Mode(const std::string& path) {
   struct stat st{};
@@ -45,13 +37,14 @@ std::unique_ptr<Client> SignedIn(std::string domain, std::string user, std::stri
 
 class SessionTest : public ::testing::Test {
  protected:
+  static constexpr char kFile[] = "garmin_session.json";
   test_support::TempDir dir_;
-  std::string file_ = dir_.File("garmin_session.json");
+  std::string file_ = dir_.File(kFile);
 };
 
 TEST_F(SessionTest, SavesFiveLinesWithoutAFinalLineFeedAndLoadsThemBack) {
   ASSERT_TRUE(SignedIn("example.com", "a&b<c>", "Bearer t\"\\")->SaveSession(file_));
-  EXPECT_EQ(Slurp(file_),
+  EXPECT_EQ(dir_.Read(kFile),
             "{\n"
             "  \"domain\": \"example.com\",\n"
             "  \"username\": \"a\\u0026b\\u003cc\\u003e\",\n"
@@ -114,7 +107,7 @@ TEST_F(SessionTest, AFileItsOwnerCouldNotReadIsSavedSoThatTheNextRunLoadsIt) {
 
 TEST_F(SessionTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryBehind) {
   ASSERT_TRUE(SignedIn("d", "u", "old")->SaveSession(file_));
-  const std::string before = Slurp(file_);
+  const std::string before = dir_.Read(kFile);
   {
     // A file-size limit makes the write fail midway, for root too.
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -128,7 +121,7 @@ TEST_F(SessionTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryBehind) {
     (void)std::signal(SIGXFSZ, old_handler);
     EXPECT_THAT(saved, ErrorTextIs(StartsWith("I/O error: Failed to write session file: ")));
   }
-  EXPECT_EQ(Slurp(file_), before);
+  EXPECT_EQ(dir_.Read(kFile), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
 
   // A folder in the file's place cannot be replaced either.
@@ -145,7 +138,7 @@ TEST_F(SessionTest, ALinkedSessionFileStaysALink) {
   std::filesystem::create_symlink(real, file_);
   ASSERT_TRUE(SignedIn("d", "u", "new")->SaveSession(file_));
   EXPECT_TRUE(std::filesystem::is_symlink(file_));
-  EXPECT_THAT(Slurp(real), ::testing::HasSubstr("\"new\""));
+  EXPECT_THAT(dir_.Read("real.json"), ::testing::HasSubstr("\"new\""));
 }
 
 TEST_F(SessionTest, LoadingFollowsTheReadingRulesAndFailsWithoutChangingTheClient) {

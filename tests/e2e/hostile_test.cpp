@@ -89,6 +89,25 @@ TEST_F(HostileTest, ADomainThatWouldChangeTheAddressSendsNothing) {
   EXPECT_TRUE(sandbox().Requests().empty());
 }
 
+// The sign-in address holds the domain six times, the embed address twice: a domain long
+// enough that only the first exceeds the URL parser's 8 MB bound fails as the sign-in
+// request's, and nothing is sent. (In .env: the environment of a process holds no such value.)
+TEST_F(HostileTest, ADomainTooLongForTheSigninAddressFailsAsTheSigninRequest) {
+  const auto& account = sandbox().config().account;
+  const std::string huge = std::string(2'000'000, 'a') + "." + sandbox().Domain();
+  dir_.Write(".env", "GARMIN_EMAIL=" + account.email + "\nGARMIN_PASSWORD='" + account.password +
+                         "'\nGARMIN_DOMAIN=" + huge + "\n");
+  const auto& run = Velto();
+  ExpectFatal(run,
+              "Login failed: authentication error: SSO login failed: failed to create signin "
+              "request: parse URL: Malformed input to a URL function");
+  EXPECT_THAT(run.std_out, ::testing::EndsWith("Logging in to Garmin Connect (" + huge +
+                                               ") using SSO flow...\n"
+                                               "Initializing SSO session...\n"));
+  EXPECT_EQ(Session(), std::nullopt);
+  EXPECT_TRUE(sandbox().Requests().empty());
+}
+
 TEST_F(HostileTest, ADomainGivenAsAURLSignsInAtItsHostAndDropsItsUserPart) {
   WriteEnv();
   const auto& run = Velto({"GARMIN_DOMAIN=https://user:pw-in-url@" + sandbox().Domain() + "/p?q"});

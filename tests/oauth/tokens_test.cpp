@@ -33,19 +33,19 @@ TEST_F(TokensTest, ATicketBecomesAnOAuth1TokenAndThatAnOAuth2Token) {
     auto oauth1 = GetOAuth1Token(sandbox().Domain(), ObtainTicket());
     ASSERT_TRUE(oauth1) << oauth1.error()->Error() << " / " << sandbox().Failures().size();
     const auto issued = sandbox().IssuedOAuth1Tokens().back();
-    EXPECT_EQ((*oauth1)->OAuthToken, issued.token);
-    EXPECT_EQ((*oauth1)->OAuthTokenSecret, issued.secret);
-    EXPECT_EQ((*oauth1)->MFAToken, mfa);
-    EXPECT_EQ((*oauth1)->Domain, sandbox().Domain());
+    EXPECT_EQ(oauth1->OAuthToken, issued.token);
+    EXPECT_EQ(oauth1->OAuthTokenSecret, issued.secret);
+    EXPECT_EQ(oauth1->MFAToken, mfa);
+    EXPECT_EQ(oauth1->Domain, sandbox().Domain());
 
     const auto before = std::chrono::system_clock::now();
-    auto oauth2 = ExchangeToken(**oauth1);
+    auto oauth2 = ExchangeToken(*oauth1);
     ASSERT_THAT(oauth2, IsOk());
-    EXPECT_EQ((*oauth2)->AccessToken, sandbox().IssuedAccessTokens().back());
-    EXPECT_EQ((*oauth2)->TokenType, "Bearer");
-    EXPECT_EQ((*oauth2)->ExpiresIn, 3600);
-    EXPECT_GE((*oauth2)->ExpiresAt, before + std::chrono::seconds(3600));
-    EXPECT_LE((*oauth2)->ExpiresAt, std::chrono::system_clock::now() + std::chrono::seconds(3600));
+    EXPECT_EQ(oauth2->AccessToken, sandbox().IssuedAccessTokens().back());
+    EXPECT_EQ(oauth2->TokenType, "Bearer");
+    EXPECT_EQ(oauth2->ExpiresIn, 3600);
+    EXPECT_GE(oauth2->ExpiresAt, before + std::chrono::seconds(3600));
+    EXPECT_LE(oauth2->ExpiresAt, std::chrono::system_clock::now() + std::chrono::seconds(3600));
 
     const auto posted = sandbox().RequestsTo("connectapi", kExchange).back();
     EXPECT_EQ(posted.body, mfa.empty() ? "" : "mfa_token=mfa+1%2F%2Bx");
@@ -93,7 +93,7 @@ TEST_F(TokensTest, OAuth1FailuresHaveTheirOwnMessages) {
                    Reply{200, "oauth_token=first;oauth_token=second;oauth_token_secret=s", {}}, 1);
   auto first = GetOAuth1Token(sandbox().Domain(), "ST-1");
   ASSERT_TRUE(first);
-  EXPECT_EQ((*first)->OAuthToken, "first");
+  EXPECT_EQ(first->OAuthToken, "first");
 }
 
 TEST_F(TokensTest, TheSandboxRefusesATicketItDidNotIssue) {
@@ -138,7 +138,7 @@ TEST_F(TokensTest, ExchangeFailuresHaveTheirOwnMessages) {
     auto token = ExchangeToken(forged);
     ASSERT_EQ(token.has_value(), b.ok) << b.body;
     if (b.ok) {
-      EXPECT_EQ((*token)->ExpiresAt, platform::json::TimePoint{});  // expires_in 0: not set
+      EXPECT_EQ(token->ExpiresAt, platform::json::TimePoint{});  // expires_in 0: not set
     } else {
       EXPECT_THAT(token, ErrorTextIs(StartsWith("failed to decode OAuth2 token: "))) << b.body;
     }
@@ -160,12 +160,12 @@ TEST_F(TokensTest, ExpiresAtIsNowPlusTheLifetimeAndHeldAtTheLatestPoint) {
   auto far = exchange(kTenThousandYears);
   const auto after = std::chrono::floor<seconds>(std::chrono::system_clock::now());
   ASSERT_THAT(far, IsOk());
-  EXPECT_GE((*far)->ExpiresAt.Seconds(), before + seconds(kTenThousandYears));
-  EXPECT_LE((*far)->ExpiresAt.Seconds(), after + seconds(kTenThousandYears));
+  EXPECT_GE(far->ExpiresAt.Seconds(), before + seconds(kTenThousandYears));
+  EXPECT_LE(far->ExpiresAt.Seconds(), after + seconds(kTenThousandYears));
 
   auto longest = exchange(INT64_MAX);
   ASSERT_THAT(longest, IsOk());
-  EXPECT_EQ((*longest)->ExpiresAt, platform::json::TimePoint::Max());
+  EXPECT_EQ(longest->ExpiresAt, platform::json::TimePoint::Max());
 }
 
 }  // namespace

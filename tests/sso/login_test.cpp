@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <variant>
 
 #include "sandbox/sandbox.h"
 #include "sso/sso_client.h"
@@ -39,9 +41,9 @@ TEST_F(SsoLoginTest, SignsInWithExactlyTheThreePageRequestsAndPrintsItsProgress)
   std::string out;
   auto outcome = SignIn(&out);
   ASSERT_THAT(outcome, IsOk());
-  ASSERT_TRUE(outcome->token);
-  EXPECT_FALSE(outcome->mfa);
-  EXPECT_EQ(outcome->token->AccessToken, sandbox().IssuedAccessTokens().back());
+  const auto* token = std::get_if<types::OAuth2Token>(&*outcome);
+  ASSERT_NE(token, nullptr);
+  EXPECT_EQ(token->AccessToken, sandbox().IssuedAccessTokens().back());
 
   const std::string csrf = sandbox().LastCsrfToken();
   const std::string ticket = sandbox().IssuedTickets().back();
@@ -60,7 +62,7 @@ TEST_F(SsoLoginTest, SignsInWithExactlyTheThreePageRequestsAndPrintsItsProgress)
                      "...\n"
                      "Got OAuth1 token\n"
                      "Got OAuth2 token: Bearer\n");
-  EXPECT_THAT(out, ::testing::Not(HasSubstr(outcome->token->AccessToken)));
+  EXPECT_THAT(out, ::testing::Not(HasSubstr(token->AccessToken)));
 
   const auto pages = sandbox().RequestsTo("sso");
   ASSERT_EQ(pages.size(), 3u);
@@ -111,11 +113,11 @@ TEST_F(SsoLoginTest, AnMfaTitleReturnsTheContextWithOrWithoutTicket) {
     std::string out;
     auto outcome = SignIn(&out);
     ASSERT_THAT(outcome, IsOk());
-    ASSERT_TRUE(outcome->mfa);
-    EXPECT_FALSE(outcome->token);
-    EXPECT_EQ(outcome->mfa->CSRFToken, sandbox().LastCsrfToken());
-    EXPECT_EQ(outcome->mfa->Ticket, omit_ticket ? "" : sandbox().IssuedTickets().back());
-    EXPECT_THAT(outcome->mfa->SigninURL, StartsWith(sandbox().URL("sso", "/sso/signin?")));
+    const auto* mfa = std::get_if<MFAContext>(&*outcome);
+    ASSERT_NE(mfa, nullptr);
+    EXPECT_EQ(mfa->CSRFToken, sandbox().LastCsrfToken());
+    EXPECT_EQ(mfa->Ticket, omit_ticket ? "" : sandbox().IssuedTickets().back());
+    EXPECT_THAT(mfa->SigninURL, StartsWith(sandbox().URL("sso", "/sso/signin?")));
     EXPECT_THAT(out, ::testing::EndsWith("Login response title: Enter MFA code\n"
                                          "MFA required - returning context for ResumeLogin\n"));
     EXPECT_TRUE(sandbox().RequestsTo("connectapi").empty());
@@ -158,6 +160,34 @@ TEST_F(SsoLoginTest, ErrorStatusesOfThePagesDoNotEndTheWalkByThemselves) {
                    Reply{404, "<input name=\"_csrf\" value=\"" + FreshCsrfToken() + "\"/>", {}}, 1);
   auto after_404 = SignIn();
   EXPECT_THAT(after_404, IsOk());
+}
+
+// Both page addresses are formed before anything is sent; one that cannot be formed fails as
+// the request it belongs to, after the first two progress lines.
+TEST_F(SsoLoginTest, AnAddressThatCannotBeFormedFailsItsOwnRequestBeforeAnyIsSent) {
+  const std::string ip = "127.0.0.1:" + std::to_string(sandbox().Port());
+  // The embed address holds the domain twice and passes the URL parser's 8 MB bound; the
+  // sign-in address holds it six times and does not.
+  const std::string huge = std::string(2'000'000, 'a') + "." + sandbox().Domain();
+  const struct {
+    std::string domain;
+    std::string message;
+  } cases[] = {
+      {ip, "failed to create embed request: service domain \"" + ip +
+               "\" is an IP address; the SSO and API hosts need a host name"},
+      {"evil.example/x", "failed to create embed request: parse URL: invalid host in address"},
+      {huge, "failed to create signin request: parse URL: Malformed input to a URL function"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.domain.substr(0, 30));
+    sandbox().ClearRequests();
+    auto client = NewClient(c.domain);
+    std::ostringstream progress;
+    EXPECT_THAT(client->Login("a@b.c", "pw", progress), ErrorTextIs(c.message));
+    EXPECT_EQ(progress.str(), "Logging in to Garmin Connect (" + c.domain +
+                                  ") using SSO flow...\nInitializing SSO session...\n");
+    EXPECT_TRUE(sandbox().Requests().empty());
+  }
 }
 
 TEST_F(SsoLoginTest, AnUnreachableHostFailsTheFirstStep) {

@@ -112,12 +112,12 @@ TEST(OAuth1SigningTest, BaseURLs) {
       {"https://h.example.com", "https://h.example.com"},
   };
   for (const auto& [url, want] : cases) {
-    EXPECT_EQ(detail::SignatureBaseURL(url), want) << url;
+    EXPECT_EQ(detail::SignatureBaseUrl(url), want) << url;
   }
 }
 
 TEST(OAuth1SigningTest, AnUnparsableURLIsNeverSignedAndEndsTheProcess) {
-  EXPECT_EQ(detail::SignatureBaseURL("no scheme here"), std::nullopt);
+  EXPECT_EQ(detail::SignatureBaseUrl("no scheme here"), std::nullopt);
   EXPECT_EXIT(CreateOAuth1AuthorizationHeader("GET", "https://h/a b", {}, "ck", "cs", "", ""),
               ::testing::ExitedWithCode(1),
               "^[0-9/]+ [0-9:]+ failed to sign request: the request URL does not parse\n$");

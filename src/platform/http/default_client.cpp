@@ -5,7 +5,7 @@ namespace velto::platform::http {
 Settings DefaultClientSettings(const BaseSettings& base) {
   Settings settings;
   static_cast<BaseSettings&>(settings) = base;
-  settings.timeout = std::chrono::seconds(30);
+  settings.timeout = kDefaultTimeout;
   return settings;
 }
 

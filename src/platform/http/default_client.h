@@ -7,9 +7,14 @@
 // its exchanges run one at a time, from one thread at a time.
 #pragma once
 
+#include <chrono>
+
 #include "platform/http/http_client.h"
 
 namespace velto::platform::http {
+
+// The default bound on one exchange; the service client and the SSO client keep it too.
+inline constexpr std::chrono::seconds kDefaultTimeout{30};
 
 // The default client's settings over `base`.
 Settings DefaultClientSettings(const BaseSettings& base);

@@ -1,6 +1,6 @@
 // An HTTPS client in the manner of a settings object over a shared transport.
 //
-//   http::Client client(http::Settings{.timeout = std::chrono::seconds(30)});
+//   http::Client client(http::Settings{.timeout = std::chrono::seconds(5)});
 //   auto request = http::NewRequest("GET", "https://connectapi.example.com/profile");
 //   if (!request) return errors::Fail(request.error());
 //   auto response = client.Do(*request, http::WholeOn200());
@@ -102,8 +102,6 @@ class Client {
   // says (empty chooser: collected whole, Collect::kWhole). Fails only when no final response
   // arrived. The settings' observer, if any, is shown the exchange when it is over.
   [[nodiscard]] errors::Result<Response> Do(const Request& request, const BodyChooser& choose = {});
-
-  const Settings& settings() const { return settings_; }
 
  private:
   struct Handle;

@@ -1,18 +1,12 @@
 #include "platform/http/redirect.h"
 
-#include <algorithm>
-#include <cctype>
+#include <string>
 
+#include "platform/ascii_case.h"
 #include "platform/url/url.h"
 
 namespace velto::platform::http {
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 // The host or a subdomain of it: credentials may go there.
 bool SameOrSubdomain(const std::string& host, const std::string& first) {
@@ -49,8 +43,8 @@ errors::Result<Request> NextRequest(const Request& original, const Request& prev
     Remove(next->headers, "Content-Type");
     Remove(next->headers, "Content-Length");
   }
-  keep_authorization =
-      keep_authorization && SameOrSubdomain(Lower(dest->hostname), Lower(first->hostname));
+  keep_authorization = keep_authorization &&
+                       SameOrSubdomain(AsciiLower(dest->hostname), AsciiLower(first->hostname));
   if (!keep_authorization) Remove(next->headers, "Authorization");
   if (prev->scheme == "https" && dest->scheme == "http") {
     Remove(next->headers, "Referer");
@@ -67,7 +61,10 @@ errors::Result<Request> NextRequest(const Request& original, const Request& prev
 }
 
 errors::Status DefaultRedirectPolicy(const Request&, const std::vector<Request>& via) {
-  if (via.size() >= 10) return errors::Fail(errors::New("stopped after 10 redirects"));
+  if (via.size() >= kMaxRequestsPerExchange) {
+    return errors::Fail(
+        errors::New("stopped after " + std::to_string(kMaxRequestsPerExchange) + " redirects"));
+  }
   return {};
 }
 

@@ -2,6 +2,7 @@
 // and the default policy that stops after 10 requests.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 #include "platform/http/request.h"
 
 namespace velto::platform::http {
+
+// The most requests one exchange sends by default: the caller's and 9 redirected ones.
+inline constexpr std::size_t kMaxRequestsPerExchange = 10;
 
 // 301, 302, 303, 307 and 308.
 bool IsRedirectStatus(long status);
@@ -19,7 +23,7 @@ bool IsRedirectStatus(long status);
                                                   long status, const std::string& location,
                                                   bool& keep_authorization);
 
-// Refuses once `via` holds 10 requests.
+// Refuses once `via` holds kMaxRequestsPerExchange requests: "stopped after 10 redirects".
 [[nodiscard]] errors::Status DefaultRedirectPolicy(const Request& next,
                                                    const std::vector<Request>& via);
 

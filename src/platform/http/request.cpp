@@ -1,16 +1,11 @@
 #include "platform/http/request.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "platform/ascii_case.h"
 #include "platform/url/url.h"
 
 namespace velto::platform::http {
 
-bool SameHeaderName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
+bool SameHeaderName(std::string_view a, std::string_view b) { return EqualIgnoringAsciiCase(a, b); }
 
 const std::string* FindHeader(const Headers& headers, std::string_view name) {
   for (const auto& h : headers) {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/json/date_time.h"
 
 namespace velto::platform::json {
@@ -22,8 +23,6 @@ using JsonView = boost::json::string_view;
 constexpr std::size_t kMaxDepth = 1000;
 
 std::string_view View(JsonView s) { return {s.data(), s.size()}; }
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // `key` equals the ASCII `name` under simple case folding: ASCII letters fold onto each other,
 // U+212A KELVIN SIGN onto k and U+017F LONG S onto s; no other character folds onto ASCII.
@@ -44,7 +43,7 @@ bool FoldEqual(std::string_view key, std::string_view name) {
     } else {
       return false;
     }
-    if (Lower(got) != Lower(wanted)) return false;
+    if (AsciiLower(got) != AsciiLower(wanted)) return false;
   }
   return i == key.size();
 }

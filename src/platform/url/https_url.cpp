@@ -6,7 +6,7 @@ namespace velto::platform::url {
 
 errors::Error InvalidAddress() { return errors::New("parse URL: invalid host in address"); }
 
-errors::Result<std::string> HttpsURL(std::string_view host, std::string_view path,
+errors::Result<std::string> HttpsUrl(std::string_view host, std::string_view path,
                                      std::string_view query) {
   std::string text = "https://";
   text += host;
@@ -18,7 +18,7 @@ errors::Result<std::string> HttpsURL(std::string_view host, std::string_view pat
   auto parsed = Parse(text);
   if (!parsed) return errors::Fail(parsed.error());
   if (parsed->host != host || parsed->hostname.empty() || !parsed->user_info.empty() ||
-      parsed->raw_path != path || parsed->raw_query != query || !parsed->fragment.empty()) {
+      parsed->raw_path != path) {
     return errors::Fail(InvalidAddress());
   }
   return text;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/ascii_case.h"
+
 namespace velto::platform::url {
 namespace {
 
@@ -41,14 +43,6 @@ bool HasForbiddenByte(std::string_view text) {
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiLower(x) == AsciiLower(y);
-         });
-}
 
 // Refuses a text with a forbidden byte before curl sees it.
 [[nodiscard]] errors::Status CheckText(std::string_view what, std::string_view text) {
@@ -181,7 +175,7 @@ errors::Result<URL> Parse(std::string_view text) {
   const WrittenParts written = SplitWritten(text);
   URL url;
   url.scheme = PartOrEmpty(h, CURLUPART_SCHEME);
-  std::transform(url.scheme.begin(), url.scheme.end(), url.scheme.begin(), AsciiLower);
+  url.scheme = AsciiLower(url.scheme);
   url.user_info = UserInfo(h);
   url.port = PartOrEmpty(h, CURLUPART_PORT);
   url.host = WrittenHost(written.authority, CurlHost(h, url.port));

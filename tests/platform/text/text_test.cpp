@@ -1,3 +1,4 @@
+#include "platform/ascii_case.h"
 #include "platform/duration_text.h"
 #include "platform/fixed_point.h"
 #include "platform/quote.h"
@@ -10,6 +11,24 @@
 
 namespace velto::platform::text {
 namespace {
+
+// Only ASCII letters fold: a Latin-1 capital under some locale's tolower must not.
+TEST(AsciiCaseTest, FoldsAsciiLettersAndNoOtherByte) {
+  EXPECT_EQ(AsciiLower("Content-TYPE \xC0\xC9 [Z]@"), "content-type \xC0\xC9 [z]@");
+  const struct {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"Authorization", "authorization", true},
+      {"HOST", "host", true},
+      {"\xC0", "\xE0", false},
+      {"[", "{", false},
+      {"@", "`", false},
+      {"host", "hosts", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EqualIgnoringAsciiCase(c.a, c.b), c.equal) << c.a;
+}
 
 TEST(DurationTextTest, WritesHoursMinutesAndSecondsWithoutGrouping) {
   const struct {

@@ -1,4 +1,5 @@
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -6,8 +7,7 @@
 #include "oauth/oauth2_exchange.h"
 #include "platform/http/default_client.h"
 #include "platform/url/form.h"
-#include "platform/url/https_url.h"
-#include "service/service_host.h"
+#include "service/service_address.h"
 #include "service/service_values.h"
 #include "sso/patterns.h"
 #include "sso/sso_client.h"
@@ -25,33 +25,27 @@ void Say(std::ostream& progress, std::string_view line) { progress << line << '\
 // The first 10 bytes and "..."; a shorter value is shown whole.
 std::string Prefix(const std::string& value) { return value.substr(0, 10) + "..."; }
 
-// The two addresses the SSO pages are requested at.
-struct Addresses {
-  std::string embed;   // GET: opens the SSO session
-  std::string signin;  // GET the form, POST the credentials
-};
+// The address of the embed page (GET: opens the SSO session).
+[[nodiscard]] errors::Result<std::string> EmbedAddress(const std::string& domain) {
+  auto sso = service::SsoUrl(domain, "/sso");
+  if (!sso) return sso;
+  const std::map<std::string, std::string> query{
+      {"embedWidget", "true"}, {"gauthHost", *sso}, {"id", "gauth-widget"}};
+  return service::SsoUrl(domain, service::kSsoEmbedPath, url::EncodeForm(query));
+}
 
-[[nodiscard]] errors::Result<Addresses> FormAddresses(const std::string& domain) {
-  auto sso_host = service::SsoHost(domain);
-  if (!sso_host) return Fail(sso_host.error());
-  const std::string& host = *sso_host;
-  const std::string sso = "https://" + host + "/sso";
-  const std::string sso_embed = sso + "/embed";
-  const std::map<std::string, std::string> embed_query{
-      {"embedWidget", "true"}, {"gauthHost", sso}, {"id", "gauth-widget"}};
-  const std::map<std::string, std::string> signin_query{
-      {"embedWidget", "true"},
-      {"gauthHost", sso_embed},
-      {"id", "gauth-widget"},
-      {"redirectAfterAccountCreationUrl", sso_embed},
-      {"redirectAfterAccountLoginUrl", sso_embed},
-      {"service", sso_embed},
-      {"source", sso_embed}};
-  auto embed = url::HttpsURL(host, "/sso/embed", url::EncodeForm(embed_query));
-  if (!embed) return Fail(embed.error());
-  auto signin = url::HttpsURL(host, "/sso/signin", url::EncodeForm(signin_query));
-  if (!signin) return Fail(signin.error());
-  return Addresses{std::move(*embed), std::move(*signin)};
+// The address of the sign-in page (GET the form, POST the credentials).
+[[nodiscard]] errors::Result<std::string> SigninAddress(const std::string& domain) {
+  auto sso_embed = service::SsoEmbedUrl(domain);
+  if (!sso_embed) return sso_embed;
+  const std::map<std::string, std::string> query{{"embedWidget", "true"},
+                                                 {"gauthHost", *sso_embed},
+                                                 {"id", "gauth-widget"},
+                                                 {"redirectAfterAccountCreationUrl", *sso_embed},
+                                                 {"redirectAfterAccountLoginUrl", *sso_embed},
+                                                 {"service", *sso_embed},
+                                                 {"source", *sso_embed}};
+  return service::SsoUrl(domain, "/sso/signin", url::EncodeForm(query));
 }
 
 [[nodiscard]] errors::Result<http::Request> PageRequest(
@@ -67,7 +61,7 @@ struct Addresses {
 }  // namespace
 
 std::unique_ptr<Client> NewClient(const std::string& domain, const http::BaseSettings& base) {
-  auto client = std::make_unique<Client>();
+  auto client = std::make_unique<Client>(base);
   client->Domain = domain;
   client->HTTPClient = std::make_unique<http::Client>(http::DefaultClientSettings(base));
   return client;
@@ -79,12 +73,17 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
                                            std::ostream& progress) {
   Say(progress, "Logging in to Garmin Connect (" + Domain + ") using SSO flow...");
   Say(progress, "Initializing SSO session...");
-  auto addresses = FormAddresses(Domain);
-  if (!addresses) {
-    return Fail(errors::Wrap("failed to create embed request: %w", addresses.error()));
+  // Both addresses are formed before anything is sent; each failure is its own request's.
+  auto embed_address = EmbedAddress(Domain);
+  if (!embed_address) {
+    return Fail(errors::Wrap("failed to create embed request: %w", embed_address.error()));
   }
-  const std::string& embed_url = addresses->embed;
-  const std::string& signin_url = addresses->signin;
+  auto signin_address = SigninAddress(Domain);
+  if (!signin_address) {
+    return Fail(errors::Wrap("failed to create signin request: %w", signin_address.error()));
+  }
+  const std::string& embed_url = *embed_address;
+  const std::string& signin_url = *signin_address;
 
   auto embed = PageRequest("GET", embed_url, "");
   if (!embed) return Fail(errors::Wrap("failed to create embed request: %w", embed.error()));
@@ -120,7 +119,7 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
   Say(progress, "Login response title: " + title);
   if (title.find("MFA") != std::string::npos) {
     Say(progress, "MFA required - returning context for ResumeLogin");
-    return LoginOutcome{nullptr, MFAContext{signin_url, csrf, extractTicket(answer->body)}};
+    return LoginOutcome(MFAContext{signin_url, csrf, extractTicket(answer->body)});
   }
   if (title != "Success") return Fail(errors::New("login failed, unexpected title: " + title));
 
@@ -130,14 +129,14 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
   Say(progress, "Found ticket: " + Prefix(ticket));
 
   // The token requests' own client (not HTTPClient), over the same base.
-  http::Client tokens(http::DefaultClientSettings(HTTPClient->settings()));
+  http::Client tokens(http::DefaultClientSettings(base_));
   auto oauth1 = oauth::GetOAuth1Token(tokens, Domain, ticket);
   if (!oauth1) return Fail(errors::Wrap("failed to get OAuth1 token: %w", oauth1.error()));
   Say(progress, "Got OAuth1 token");
-  auto oauth2 = oauth::ExchangeToken(tokens, **oauth1);
+  auto oauth2 = oauth::ExchangeToken(tokens, *oauth1);
   if (!oauth2) return Fail(errors::Wrap("failed to exchange for OAuth2 token: %w", oauth2.error()));
-  Say(progress, "Got OAuth2 token: " + (*oauth2)->TokenType);
-  return LoginOutcome{std::move(*oauth2), std::nullopt};
+  Say(progress, "Got OAuth2 token: " + oauth2->TokenType);
+  return LoginOutcome(std::move(*oauth2));
 }
 
 }  // namespace velto::sso
