@@ -1,19 +1,16 @@
 #include "bench/store_copy.h"
 
-#include <curl/curl.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
+
+#include "tests/support/ca_files.h"
 
 namespace velto::bench {
 namespace {
@@ -22,30 +19,6 @@ namespace fs = std::filesystem;
 
 errors::Error SystemFailure(const std::string& what) {
   return errors::New(what + ": " + std::strerror(errno));
-}
-
-// libcurl's default bundle file and folder.
-std::pair<std::string, std::string> DefaultStore() {
-  CURL* easy = curl_easy_init();
-  char* file = nullptr;
-  char* dir = nullptr;
-  curl_easy_getinfo(easy, CURLINFO_CAINFO, &file);
-  curl_easy_getinfo(easy, CURLINFO_CAPATH, &dir);
-  std::pair<std::string, std::string> store{file != nullptr ? file : "", dir != nullptr ? dir : ""};
-  curl_easy_cleanup(easy);
-  return store;
-}
-
-// "<subject hash>.0", the name OpenSSL looks the certificate in `pem` up by; empty on failure.
-std::string HashedName(const std::string& pem) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(pem.c_str(), "r"), std::fclose);
-  if (!file) return "";
-  std::unique_ptr<X509, void (*)(X509*)> cert(PEM_read_X509(file.get(), nullptr, nullptr, nullptr),
-                                              X509_free);
-  if (!cert) return "";
-  char name[32];
-  (void)std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(cert.get()));
-  return name;
 }
 
 }  // namespace
@@ -61,12 +34,12 @@ std::optional<std::string> EnterPrivateMounts() {
 
 errors::Result<StoreWithCA> StoreWithCA::Mount(const std::string& ca_file,
                                                const test_support::TempDir& work) {
-  const auto [bundle, folder] = DefaultStore();
+  const auto [bundle, folder] = test_support::CurlDefaultCaStore();
   if (folder.empty() || fs::path(bundle).parent_path() != fs::path(folder)) {
     return errors::Fail(
         errors::New("libcurl's bundle (" + bundle + ") is not in its folder (" + folder + ")"));
   }
-  const std::string name = HashedName(ca_file);
+  const std::string name = test_support::HashedCertName(ca_file);
   if (name.empty()) return errors::Fail(errors::New("cannot read " + ca_file));
   const fs::path copy = work.path() / "system-store";
   std::error_code ec;

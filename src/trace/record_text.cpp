@@ -18,15 +18,6 @@ struct Line {
   std::string_view value;
 };
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
 // The lines of a head, without their line ends and without empty ones.
 std::vector<std::string_view> HeadLines(std::string_view head) {
   std::vector<std::string_view> lines;
@@ -34,7 +25,7 @@ std::vector<std::string_view> HeadLines(std::string_view head) {
   while (at < head.size()) {
     const std::size_t end = head.find('\n', at);
     const std::string_view line =
-        Trim(head.substr(at, end == std::string_view::npos ? end : end - at));
+        http::TrimHeaderText(head.substr(at, end == std::string_view::npos ? end : end - at));
     if (!line.empty()) lines.push_back(line);
     at = end == std::string_view::npos ? head.size() : end + 1;
   }
@@ -44,7 +35,8 @@ std::vector<std::string_view> HeadLines(std::string_view head) {
 std::optional<Line> HeaderLine(std::string_view line) {
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  return Line{Trim(line.substr(0, colon)), Trim(line.substr(colon + 1))};
+  return Line{http::TrimHeaderText(line.substr(0, colon)),
+              http::TrimHeaderText(line.substr(colon + 1))};
 }
 
 // Every header line of the heads a hop sent and received.
@@ -56,7 +48,7 @@ void EachHeader(const http::HopRecord& hop, Each each) {
       if (auto line = HeaderLine(sent[i])) each(*line, true);
     }
     for (const std::string& received : head.received) {
-      const std::string_view line = Trim(received);
+      const std::string_view line = http::TrimHeaderText(received);
       if (line.starts_with("HTTP/")) continue;
       if (auto header = HeaderLine(line)) each(*header, false);
     }
@@ -68,7 +60,7 @@ std::string ReceivedHeader(const http::HopRecord& hop, std::string_view name) {
   std::string value;
   if (hop.heads.empty()) return value;
   for (const std::string& received : hop.heads.back().received) {
-    const auto line = HeaderLine(Trim(received));
+    const auto line = HeaderLine(http::TrimHeaderText(received));
     if (line && http::SameHeaderName(line->name, name)) {
       value = std::string(line->value);
     }
@@ -88,13 +80,13 @@ void LearnFromAuthorization(std::string_view value, Secrets& secrets) {
   const std::size_t blank = value.find(' ');
   if (blank == std::string_view::npos) return secrets.Add(value);
   const std::string_view scheme = value.substr(0, blank);
-  const std::string_view rest = Trim(value.substr(blank + 1));
+  const std::string_view rest = http::TrimHeaderText(value.substr(blank + 1));
   if (scheme != "OAuth") return secrets.Add(rest);
   std::size_t at = 0;
   while (at < rest.size()) {
     const std::size_t end = rest.find(',', at);
     const std::string_view pair =
-        Trim(rest.substr(at, end == std::string_view::npos ? end : end - at));
+        http::TrimHeaderText(rest.substr(at, end == std::string_view::npos ? end : end - at));
     at = end == std::string_view::npos ? rest.size() : end + 1;
     const std::size_t equals = pair.find('=');
     if (equals == std::string_view::npos) continue;
@@ -156,11 +148,13 @@ std::string HeadText(const http::WireHead& head, const std::string& body, const 
   }
   out += body;
   for (const std::string& received : head.received) {
-    const std::string_view line = Trim(received);
+    const std::string_view line = http::TrimHeaderText(received);
     if (line.empty()) continue;
     if (line.starts_with("HTTP/")) {
       const std::size_t blank = line.find(' ');
-      out += "< " + std::string(Trim(blank == std::string_view::npos ? "" : line.substr(blank))) +
+      out += "< " +
+             std::string(
+                 http::TrimHeaderText(blank == std::string_view::npos ? "" : line.substr(blank))) +
              "\n";
     } else if (auto header = HeaderLine(line)) {
       out += "< " + std::string(header->name) + ": " +

@@ -7,17 +7,12 @@
 // With neither variable the system's hashed folder is looked in, and its bundle read only
 // where the folder holds no hashed name; a missing file or folder the user named is an error
 // naming it, and with no store at all the error names the missing bundle.
-#include <curl/curl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,41 +20,12 @@
 
 #include "sandbox/sandbox.h"
 #include "tests/e2e/velto_run_fixture.h"
+#include "tests/support/ca_files.h"
 
 namespace velto::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-// libcurl's default bundle file and folder, as a fresh handle reports them.
-struct Store {
-  std::string file;
-  std::string dir;
-};
-
-Store DefaultStore() {
-  CURL* easy = curl_easy_init();
-  char* file = nullptr;
-  char* dir = nullptr;
-  curl_easy_getinfo(easy, CURLINFO_CAINFO, &file);
-  curl_easy_getinfo(easy, CURLINFO_CAPATH, &dir);
-  Store store{file != nullptr ? file : "", dir != nullptr ? dir : ""};
-  curl_easy_cleanup(easy);
-  return store;
-}
-
-// The name OpenSSL looks the certificate in `pem` up by in a folder: "<subject hash>.0".
-std::string HashedName(const std::string& pem) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(pem.c_str(), "r"), std::fclose);
-  if (!file) return "";
-  std::unique_ptr<X509, void (*)(X509*)> cert(PEM_read_X509(file.get(), nullptr, nullptr, nullptr),
-                                              X509_free);
-  if (!cert) return "";
-  char name[32];
-  const int length =
-      std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(cert.get()));
-  return length > 0 ? std::string(name, static_cast<std::size_t>(length)) : "";
-}
 
 // A program on PATH, or empty.
 std::string OnPath(const std::string& program) {
@@ -94,7 +60,7 @@ class TrustTest : public VeltoRunTest {
   void SetUp() override {
     VeltoRunTest::SetUp();
     unshare_ = OnPath("unshare");
-    store_ = DefaultStore();
+    store_ = test_support::CurlDefaultCaStore();
     if (::geteuid() != 0 || unshare_.empty()) {
       GTEST_SKIP() << "hiding the machine's certificates needs root and unshare -m";
     }
@@ -105,7 +71,8 @@ class TrustTest : public VeltoRunTest {
     }
     hashed_dir_ = own_.path() / "hashed";
     fs::create_directory(hashed_dir_);
-    fs::copy_file(sandbox().CAFile(), hashed_dir_ / HashedName(sandbox().CAFile()));
+    fs::copy_file(sandbox().CAFile(),
+                  hashed_dir_ / test_support::HashedCertName(sandbox().CAFile()));
   }
 
   // velto with `env`, the store hidden and holding what `hidden` says, of the CA in `ca_file`
@@ -126,7 +93,7 @@ class TrustTest : public VeltoRunTest {
       script +=
           "cat " + ca + " >> " + copy + "/'" + fs::path(store_.file).filename().string() + "'\n";
       if (hidden == Hidden::kSystemAndCA) {
-        script += "cp " + ca + " " + copy + "/'" + HashedName(ca_file) + "'\n";
+        script += "cp " + ca + " " + copy + "/'" + test_support::HashedCertName(ca_file) + "'\n";
       }
       script += "mount --bind " + copy + " '" + store_.dir + "'\n";
     } else {
@@ -134,7 +101,8 @@ class TrustTest : public VeltoRunTest {
     }
     if (hidden == Hidden::kBundle) script += "cp " + ca + " '" + store_.file + "'\n";
     if (hidden == Hidden::kFolder) {
-      script += "cp " + ca + " '" + store_.dir + "/" + HashedName(ca_file) + "'\n";
+      script +=
+          "cp " + ca + " '" + store_.dir + "/" + test_support::HashedCertName(ca_file) + "'\n";
     }
     script += "exec \"$0\"\n";
     const char* path = std::getenv("PATH");
@@ -145,7 +113,7 @@ class TrustTest : public VeltoRunTest {
   }
 
   std::string unshare_;
-  Store store_;
+  test_support::DefaultCaStore store_;
   test_support::TempDir own_;  // the test's certificate folder, outside the hidden store
   fs::path hashed_dir_;
 };

@@ -7,6 +7,15 @@ namespace velto::platform::http {
 
 bool SameHeaderName(std::string_view a, std::string_view b) { return EqualIgnoringAsciiCase(a, b); }
 
+std::string_view TrimHeaderText(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                           text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
 const std::string* FindHeader(const Headers& headers, std::string_view name) {
   for (const auto& h : headers) {
     if (SameHeaderName(h.name, name)) return &h.value;

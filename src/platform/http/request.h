@@ -20,6 +20,9 @@ using Headers = std::vector<Header>;
 // Header names compare without regard to ASCII letter case.
 bool SameHeaderName(std::string_view a, std::string_view b);
 
+// A header's name or value without the blanks around it: spaces and tabs, and a line's end.
+std::string_view TrimHeaderText(std::string_view text);
+
 // The value of the first header named `name` (case-insensitive), or null.
 const std::string* FindHeader(const Headers& headers, std::string_view name);
 

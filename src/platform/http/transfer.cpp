@@ -9,6 +9,7 @@
 #include "platform/http/proxy_address.h"
 #include "platform/http/proxy_credentials.h"
 #include "platform/http/redirect.h"
+#include "platform/http/request.h"
 #include "platform/http/trust_store.h"
 #include "platform/url/url.h"
 
@@ -40,15 +41,6 @@ struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
 
 // Once the headers of a response are complete: decide where its body goes.
 void EndOfHeaders(State& st) {
@@ -99,8 +91,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   } else if (line == "\r\n" || line == "\n") {
     EndOfHeaders(st);
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    st.hop.response.headers.push_back(
-        {std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1)))});
+    st.hop.response.headers.push_back({std::string(TrimHeaderText(line.substr(0, colon))),
+                                       std::string(TrimHeaderText(line.substr(colon + 1)))});
   }
   return size * count;
 }
