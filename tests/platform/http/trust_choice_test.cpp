@@ -20,8 +20,8 @@ using test_support::IsOk;
 
 constexpr const char* kSystemFile = "/sys/certs/bundle.crt";
 constexpr const char* kSystemDir = "/sys/certs";
-constexpr const char* kUserFile = "/home/me/ca.pem";
-constexpr const char* kUserDir = "/home/me/cas";
+constexpr const char* kUserFile = "certs/ca.pem";
+constexpr const char* kUserDir = "certs/cas";
 
 enum class Kind { kFile, kDir, kHashedDir };
 
