@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/ascii_case.h"
 #include "platform/url/url.h"
 
 namespace velto::platform::http {
@@ -10,15 +11,6 @@ namespace {
 const char* Variable(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -34,7 +26,7 @@ bool NoProxyMatches(std::string_view no_proxy, std::string_view host) {
     if (name.starts_with('.')) name.remove_prefix(1);
     if (name.empty() || name.size() > host.size()) continue;
     const std::string_view tail = host.substr(host.size() - name.size());
-    if (SameLetters(tail, name) &&
+    if (EqualIgnoringAsciiCase(tail, name) &&
         (tail.size() == host.size() || host[host.size() - name.size() - 1] == '.')) {
       return true;
     }
