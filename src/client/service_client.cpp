@@ -92,10 +92,6 @@ errors::Result<std::unique_ptr<Client>> NewClient(std::string domain,
   return client;
 }
 
-errors::Result<std::unique_ptr<Client>> NewClient(std::string domain) {
-  return NewClient(std::move(domain), {});
-}
-
 errors::Result<types::UserProfile> Client::GetUserProfile() {
   static const Call call{"/userprofile-service/socialProfile",
                          "",

@@ -4,7 +4,6 @@
 #include <map>
 
 #include "oauth/token_request.h"
-#include "platform/http/default_client.h"
 #include "platform/url/form.h"
 #include "platform/url/url.h"
 #include "service/service_address.h"
@@ -43,9 +42,9 @@ errors::Result<types::OAuth1Token> ParseOAuth1Response(std::string body,
   return token;
 }
 
-errors::Result<types::OAuth1Token> GetOAuth1Token(platform::http::Client& client,
-                                                  const std::string& domain,
-                                                  const std::string& ticket) {
+errors::Result<types::OAuth1Token> GetOAuth1Token(const std::string& domain,
+                                                  const std::string& ticket,
+                                                  platform::http::Client& client) {
   const auto consumer = utils::LoadOAuthConsumer(client);
   auto login_url = service::SsoEmbedUrl(domain);
   if (!login_url) return errors::Fail(login_url.error());
@@ -65,11 +64,6 @@ errors::Result<types::OAuth1Token> GetOAuth1Token(platform::http::Client& client
   auto body = SendTokenRequest(client, "GET", *token_url, std::nullopt, header, "OAuth1 request");
   if (!body) return errors::Fail(body.error());
   return ParseOAuth1Response(std::move(*body), domain);
-}
-
-errors::Result<types::OAuth1Token> GetOAuth1Token(const std::string& domain,
-                                                  const std::string& ticket) {
-  return GetOAuth1Token(platform::http::DefaultClient(), domain, ticket);
 }
 
 }  // namespace velto::oauth

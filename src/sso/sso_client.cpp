@@ -67,8 +67,6 @@ std::unique_ptr<Client> NewClient(const std::string& domain, const http::BaseSet
   return client;
 }
 
-std::unique_ptr<Client> NewClient(const std::string& domain) { return NewClient(domain, {}); }
-
 errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::string& password,
                                            std::ostream& progress) {
   Say(progress, "Logging in to Garmin Connect (" + Domain + ") using SSO flow...");
@@ -130,10 +128,10 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
 
   // The token requests' own client (not HTTPClient), over the same base.
   http::Client tokens(http::DefaultClientSettings(base_));
-  auto oauth1 = oauth::GetOAuth1Token(tokens, Domain, ticket);
+  auto oauth1 = oauth::GetOAuth1Token(Domain, ticket, tokens);
   if (!oauth1) return Fail(errors::Wrap("failed to get OAuth1 token: %w", oauth1.error()));
   Say(progress, "Got OAuth1 token");
-  auto oauth2 = oauth::ExchangeToken(tokens, *oauth1);
+  auto oauth2 = oauth::ExchangeToken(*oauth1, tokens);
   if (!oauth2) return Fail(errors::Wrap("failed to exchange for OAuth2 token: %w", oauth2.error()));
   Say(progress, "Got OAuth2 token: " + oauth2->TokenType);
   return LoginOutcome(std::move(*oauth2));

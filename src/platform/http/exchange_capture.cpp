@@ -52,10 +52,11 @@ const char* VersionName(long version) {
 
 }  // namespace
 
-void StartCapture(CURL* easy, const Request& request, HopRecord& hop) {
+void StartCapture(CURL* easy, const Request& request, const NetworkSettings& network,
+                  HopRecord& hop) {
   hop.url = request.url;
   hop.body = request.body;
-  hop.proxy = ProxyFor(request.url);
+  hop.proxy = ProxyFor(request.url, network);
   curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, OnDebug);
   curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &hop);
   curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);

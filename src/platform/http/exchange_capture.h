@@ -9,12 +9,15 @@
 #include <string_view>
 
 #include "platform/http/exchange_observer.h"
+#include "platform/http/network_settings.h"
 #include "platform/http/request.h"
 
 namespace velto::platform::http {
 
-// Starts recording the next transfer of `easy` into `hop`, which must outlive it.
-void StartCapture(CURL* easy, const Request& request, HopRecord& hop);
+// Starts recording the next transfer of `easy` into `hop`, which must outlive it; the proxy
+// it names is the one `network` chooses.
+void StartCapture(CURL* easy, const Request& request, const NetworkSettings& network,
+                  HopRecord& hop);
 
 // Stops recording; reads what libcurl knows of the connection after the transfer.
 void EndCapture(CURL* easy, HopRecord& hop);

@@ -1,10 +1,10 @@
 #include "platform/http/transfer.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "platform/http/checked_option.h"
 #include "platform/http/exchange_capture.h"
+#include "platform/http/handles.h"
 #include "platform/http/pool.h"
 #include "platform/http/proxy_address.h"
 #include "platform/http/proxy_credentials.h"
@@ -36,11 +36,6 @@ struct State {
   bool too_large = false;            // a whole body past its bound
   ExchangeRecord* record = nullptr;  // set only for a client with an observer
 };
-
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // Once the headers of a response are complete: decide where its body goes.
 void EndOfHeaders(State& st) {
@@ -126,13 +121,17 @@ bool HasControlBytes(std::string_view s) {
   return false;
 }
 
-[[nodiscard]] errors::Result<Slist> HeaderList(const Request& request) {
-  curl_slist* list = nullptr;
-  auto add = [&list](const std::string& line) { list = curl_slist_append(list, line.c_str()); };
+[[nodiscard]] errors::Result<SlistPtr> HeaderList(const Request& request) {
+  SlistPtr list;
+  bool whole = true;  // false once an append failed for want of memory
+  auto add = [&list, &whole](const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown == nullptr) whole = false;
+    if (grown != nullptr && grown != list.get()) list.reset(grown);  // the first entry
+  };
   for (const auto& h : request.headers) {
     if (h.name.empty() || HasControlBytes(h.name) || HasControlBytes(h.value) ||
         h.name.find(':') != std::string::npos) {
-      curl_slist_free_all(list);
       return errors::Fail(errors::New("net/http: invalid header field for \"" +
                                       (HasControlBytes(h.name) ? std::string("?") : h.name) +
                                       "\""));
@@ -142,7 +141,8 @@ bool HasControlBytes(std::string_view s) {
   }
   add("Expect:");  // no 100-continue round trip
   if (request.body && request.Get("Content-Type") == nullptr) add("Content-Type:");
-  return Slist(list);
+  if (!whole) return errors::Fail(errors::New("cannot hold the request's headers"));
+  return list;
 }
 
 // Every method option is set each time: the handle keeps options between exchanges.
@@ -164,14 +164,15 @@ void SetMethod(CURL* easy, const Request& request) {
 }
 
 // `reason` led by "proxy <address>: " when it was the proxy's certificate that failed.
-std::string ProxyNamed(CURL* easy, CURLcode rc, std::string reason) {
+std::string ProxyNamed(CURL* easy, const NetworkSettings& network, CURLcode rc,
+                       std::string reason) {
   long proxy_verify = 0;
   if (rc != CURLE_PEER_FAILED_VERIFICATION ||
       curl_easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &proxy_verify) != CURLE_OK ||
       proxy_verify == 0) {
     return reason;
   }
-  const std::string proxy = HttpsProxyShown([](const char* name) { return std::getenv(name); });
+  const std::string proxy = HttpsProxyShown(network);
   return proxy.empty() ? reason : "proxy " + proxy + ": " + reason;
 }
 
@@ -221,7 +222,7 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
   st.hop.response.url = request.url;
   st.record = record;
   HopRecord* const hop = record != nullptr ? &record->hops.emplace_back() : nullptr;
-  if (hop != nullptr) StartCapture(easy, request, *hop);
+  if (hop != nullptr) StartCapture(easy, request, base.network, *hop);
   char error_text[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -241,11 +242,11 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
     return std::move(st.hop);
   }
   const std::string reason =
-      st.too_large
-          ? std::string(kTooLarge)
-          : ProxyNamed(
-                easy, rc,
-                HideProxyCredentials(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc)));
+      st.too_large ? std::string(kTooLarge)
+                   : ProxyNamed(easy, base.network, rc,
+                                HideProxyCredentials(
+                                    error_text[0] != '\0' ? error_text : curl_easy_strerror(rc),
+                                    base.network));
   auto failure = errors::New(Describe(request) + ": " + reason);
   if (!st.headers_done) return errors::Fail(failure);
   st.hop.response.body_error = failure;  // the response arrived, its body broke off
