@@ -29,8 +29,7 @@ errors::Result<types::OAuth1Token> ParseOAuth1Response(std::string body,
                                                        const std::string& domain) {
   std::replace(body.begin(), body.end(), ';', '&');
   auto form = url::DecodeForm(body);
-  if (form.error)
-    return errors::Fail(errors::Wrap("failed to parse OAuth1 response: %w", form.error));
+  if (form.error) return errors::Fail(errors::Wrap("failed to parse OAuth1 response", form.error));
   types::OAuth1Token token;
   token.OAuthToken = url::FirstValue(form.values, "oauth_token");
   token.OAuthTokenSecret = url::FirstValue(form.values, "oauth_token_secret");

@@ -43,7 +43,7 @@ errors::Result<types::OAuth2Token> ExchangeToken(const types::OAuth1Token& oauth
                                header, "OAuth2 exchange");
   if (!body) return errors::Fail(body.error());
   auto token = platform::json::DecodeWhole<types::OAuth2Token>(*body);
-  if (!token) return errors::Fail(errors::Wrap("failed to decode OAuth2 token: %w", token.error()));
+  if (!token) return errors::Fail(errors::Wrap("failed to decode OAuth2 token", token.error()));
   if (token->ExpiresIn > 0) token->ExpiresAt = ExpiryAfter(token->ExpiresIn);
   return std::move(*token);
 }

@@ -81,10 +81,10 @@ errors::Result<Response> Client::Exchange(const Request& request, const BodyChoo
 
     auto next =
         NextRequest(request, current, hop->response.status, hop->location, keep_authorization);
-    if (!next) return errors::Fail(errors::Wrap(Describe(current) + ": %w", next.error()));
+    if (!next) return errors::Fail(errors::Wrap(Describe(current), next.error()));
     via.push_back(std::move(current));
     if (auto allowed = policy(*next, via); !allowed) {
-      return errors::Fail(errors::Wrap(Describe(*next) + ": %w", allowed.error()));
+      return errors::Fail(errors::Wrap(Describe(*next), allowed.error()));
     }
     current = std::move(*next);
   }

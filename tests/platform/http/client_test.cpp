@@ -154,6 +154,17 @@ TEST_F(HttpClientTest, DefaultRedirectRulesStopAfterTenRequests) {
   EXPECT_THAT(ten, ErrorTextIs(HasSubstr("stopped after 10 redirects")));
 }
 
+// A server's address goes into the message as it stands: nothing in it is taken for a format.
+TEST_F(HttpClientTest, ARefusedRedirectNamesItsAddressAsTheServerWroteIt) {
+  Client client(sandbox_settings());
+  const std::string odd = sandbox().URL("sso", "/a%w%s%%z/b");
+  sandbox().Redirects(
+      {.host_label = "", .path = "/odd", .hops = 10, .to_host_label = "", .final_url = odd});
+  EXPECT_THAT(client.Do(Get("", "/odd")),
+              ErrorTextIs("GET \"" + odd + "\": stopped after 10 redirects"));
+  EXPECT_TRUE(sandbox().RequestsTo("sso", "/a%w%s%%z/b").empty());
+}
+
 TEST_F(HttpClientTest, AuthorizationFollowsOnlyToTheSameHostOrASubdomain) {
   struct Case {
     const char* from;
