@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/hidden.h"
-
+#include "platform/strings.h"
 namespace velto::platform::http {
 namespace {
 
@@ -15,14 +15,6 @@ std::optional<std::pair<std::size_t, std::size_t>> UserInfo(std::string_view val
   const std::size_t at = value.rfind('@');
   if (at == std::string_view::npos || at < begin) return std::nullopt;
   return std::pair{begin, at};
-}
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  if (from.empty()) return;
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
 }
 
 }  // namespace
