@@ -126,21 +126,19 @@ errors::Status SetTrust(CURL* easy, const BaseSettings& base) {
   TrustStore& trust = base.trust_store != nullptr ? *base.trust_store : ProcessTrustStore();
   auto store = trust.For(system, base.network);
   if (!store) return errors::Fail(store.error());
-  const struct {
-    CURLoption option;
-    const char* name;
-  } kUnset[] = {{CURLOPT_CAINFO, "CURLOPT_CAINFO"},
-                {CURLOPT_CAPATH, "CURLOPT_CAPATH"},
-                {CURLOPT_PROXY_CAINFO, "CURLOPT_PROXY_CAINFO"},
-                {CURLOPT_PROXY_CAPATH, "CURLOPT_PROXY_CAPATH"}};
-  for (const auto& path : kUnset) {
-    auto unset = SetChecked(easy, base, path.option, path.name, static_cast<const char*>(nullptr));
-    if (!unset) return unset;
+  const char* const none = nullptr;  // libcurl's own certificate paths unset
+  const errors::Status sets[] = {
+      VELTO_SET_OPTION(easy, base, CURLOPT_CAINFO, none),
+      VELTO_SET_OPTION(easy, base, CURLOPT_CAPATH, none),
+      VELTO_SET_OPTION(easy, base, CURLOPT_PROXY_CAINFO, none),
+      VELTO_SET_OPTION(easy, base, CURLOPT_PROXY_CAPATH, none),
+      VELTO_SET_OPTION(easy, base, CURLOPT_SSL_CTX_DATA, static_cast<void*>(*store)),
+      VELTO_SET_OPTION(easy, base, CURLOPT_SSL_CTX_FUNCTION, &InstallStore),
+  };
+  for (const errors::Status& set : sets) {
+    if (!set) return set;
   }
-  auto data = SetChecked(easy, base, CURLOPT_SSL_CTX_DATA, "CURLOPT_SSL_CTX_DATA",
-                         static_cast<void*>(*store));
-  if (!data) return data;
-  return SetChecked(easy, base, CURLOPT_SSL_CTX_FUNCTION, "CURLOPT_SSL_CTX_FUNCTION", InstallStore);
+  return {};
 }
 
 }  // namespace velto::platform::http

@@ -253,7 +253,9 @@ TEST_F(HttpClientTest, RefusesAServerItDoesNotTrust) {
   EXPECT_TRUE(stranger.Requests().empty());
 }
 
-TEST_F(HttpClientTest, ASecuritySettingLibcurlRefusesEndsTheExchangeBeforeAnythingIsSent) {
+// Every option is checked; the security guards matter most, but a refused URL, method, header
+// list or time-out must not send a request other than the one asked for either.
+TEST_F(HttpClientTest, AnOptionLibcurlRefusesEndsTheExchangeBeforeAnythingIsSent) {
   const struct {
     CURLoption option;
     const char* name;
@@ -272,6 +274,12 @@ TEST_F(HttpClientTest, ASecuritySettingLibcurlRefusesEndsTheExchangeBeforeAnythi
       {CURLOPT_PROXY_CAPATH, "CURLOPT_PROXY_CAPATH"},
       {CURLOPT_SSL_CTX_DATA, "CURLOPT_SSL_CTX_DATA"},
       {CURLOPT_SSL_CTX_FUNCTION, "CURLOPT_SSL_CTX_FUNCTION"},
+      {CURLOPT_SHARE, "CURLOPT_SHARE"},
+      {CURLOPT_URL, "CURLOPT_URL"},
+      {CURLOPT_HTTPGET, "CURLOPT_HTTPGET"},
+      {CURLOPT_CUSTOMREQUEST, "CURLOPT_CUSTOMREQUEST"},
+      {CURLOPT_HTTPHEADER, "CURLOPT_HTTPHEADER"},
+      {CURLOPT_TIMEOUT_MS, "CURLOPT_TIMEOUT_MS"},
   };
   const Request request = Get("connectapi", "/guarded");
   for (const auto& guard : guards) {
