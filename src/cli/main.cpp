@@ -6,6 +6,7 @@
 // run ended.
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,28 @@ void displayActivities(const std::vector<velto::types::Activity>& activities) {
   Print(out);
 }
 
+// The variable's value, empty when it is unset.
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string TracePath() { return Variable("VELTO_TRACE"); }
+
+// The private values of the run's settings, for the trace to hide.
+velto::trace::RunSecrets TraceSecrets(const velto::credentials::Credentials& credentials) {
+  velto::trace::RunSecrets secrets{.email = credentials.email, .password = credentials.password};
+  for (const char* name : {"GARMIN_OAUTH_CONSUMER_KEY", "GARMIN_OAUTH_CONSUMER_SECRET"}) {
+    secrets.values.push_back(Variable(name));
+  }
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                           "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+    secrets.proxy_addresses.push_back(Variable(name));
+  }
+  secrets.consumer_url = Variable("GARMIN_OAUTH_CONSUMER_URL");
+  return secrets;
+}
+
 // How the run ends once the trace is open: the one place where the trace gets its last line,
 // before the fatal line or the exit.
 class RunEnd {
@@ -79,8 +102,7 @@ int main() {
   velto::platform::output::HoldSigpipe();
   auto credentials = velto::credentials::LoadEnvCredentials();
   if (!credentials) Fatal("Failed to load credentials: " + credentials.error()->Error());
-  auto trace =
-      velto::trace::OpenFromEnvironment(start, {credentials->email, credentials->password});
+  auto trace = velto::trace::Open(TracePath(), start, TraceSecrets(*credentials));
   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
   const RunEnd end(trace->get());
   velto::platform::http::BaseSettings base;
@@ -92,6 +114,10 @@ int main() {
 
   const std::string sessionFile = "garmin_session.json";
   if (client.LoadSession(sessionFile)) {
+    if (trace->get() != nullptr) {
+      (*trace)->Learn(client.Username);
+      (*trace)->Learn(client.AuthToken);
+    }
     Print("Loaded existing session\n");
   } else {
     Print("No existing session found, logging in with credentials from .env...\n");

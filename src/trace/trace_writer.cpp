@@ -3,61 +3,65 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/file.h"
+#include "platform/http/proxy_credentials.h"
 #include "platform/url/form.h"
+#include "platform/url/url.h"
+#include "trace/one_line.h"
 #include "trace/record_text.h"
 
 namespace velto::trace {
 namespace {
 
-// The variables whose values are credentials: the consumer's, and the proxies' addresses,
-// whose passwords are hidden by value.
-constexpr const char* kConsumerVariables[] = {"GARMIN_OAUTH_CONSUMER_KEY",
-                                              "GARMIN_OAUTH_CONSUMER_SECRET"};
-constexpr const char* kProxyVariables[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                                           "http_proxy"};
-
-// The password of a proxy address ("http://user:password@host"), decoded, and user:password.
-void AddProxyPassword(std::string_view address, std::vector<std::string>& secrets) {
-  const std::size_t scheme = address.find("://");
-  const std::size_t begin = scheme == std::string_view::npos ? 0 : scheme + 3;
-  const std::size_t at = address.substr(0, address.find_first_of("/?#", begin)).rfind('@');
-  if (at == std::string_view::npos || at < begin) return;
-  const std::string_view user_info = address.substr(begin, at - begin);
-  secrets.emplace_back(user_info);
-  const std::size_t colon = user_info.find(':');
-  if (colon == std::string_view::npos) return;
-  const std::string password(user_info.substr(colon + 1));
-  secrets.push_back(password);
-  const auto decoded = platform::url::DecodeForm("p=" + password);
-  if (!decoded.values.empty()) secrets.push_back(decoded.values.front().second);
+// `text` percent-decoded (and "+" read as a blank), as libcurl and a form reader take it.
+std::string Decoded(std::string_view text) {
+  const auto decoded = platform::url::DecodeForm("v=" + std::string(text));
+  return decoded.values.empty() ? std::string(text) : decoded.values.front().second;
 }
 
-std::vector<std::string> EnvironmentSecrets() {
-  std::vector<std::string> secrets;
-  for (const char* name : kConsumerVariables) {
-    if (const char* value = std::getenv(name)) secrets.emplace_back(value);
+// The user-info of a proxy address, by the rule for a typed address, and its user and
+// password as written and decoded.
+void LearnProxy(std::string_view address, Secrets& secrets) {
+  const std::string shown = platform::http::WithUserInfoHidden(address);
+  if (shown == address) return;
+  const std::size_t scheme = address.find("://");
+  const std::size_t begin = scheme == std::string_view::npos ? 0 : scheme + 3;
+  const std::size_t at = address.rfind('@');
+  const std::string_view user_info = address.substr(begin, at - begin);
+  secrets.Add(user_info);
+  const std::size_t colon = user_info.find(':');
+  const std::string_view user = user_info.substr(0, colon);
+  const std::string_view password =
+      colon == std::string_view::npos ? std::string_view() : user_info.substr(colon + 1);
+  secrets.AddPair(Decoded(user), Decoded(password));
+}
+
+// The query of the address a user set, and each of its values.
+void LearnQuery(std::string_view address, Secrets& secrets) {
+  const auto parsed = platform::url::Parse(address);
+  if (!parsed || parsed->raw_query.empty()) return;
+  secrets.Add(parsed->raw_query);
+  for (const auto& [name, value] : platform::url::DecodeForm(parsed->raw_query).values) {
+    secrets.Add(value);
   }
-  for (const char* name : kProxyVariables) {
-    if (const char* value = std::getenv(name)) AddProxyPassword(value, secrets);
-  }
-  return secrets;
 }
 
 }  // namespace
 
-Writer::Writer(int fd, std::chrono::steady_clock::time_point run_start,
-               const std::vector<std::string>& secrets)
+Writer::Writer(int fd, std::chrono::steady_clock::time_point run_start, const RunSecrets& secrets)
     : fd_(fd), run_start_(run_start) {
-  for (const std::string& secret : secrets) secrets_.Add(secret);
-  for (const std::string& secret : EnvironmentSecrets()) secrets_.Add(secret);
+  secrets_.AddPair(secrets.email, secrets.password);
+  for (const std::string& value : secrets.values) secrets_.Add(value);
+  for (const std::string& address : secrets.proxy_addresses) LearnProxy(address, secrets_);
+  LearnQuery(secrets.consumer_url, secrets_);
 }
 
 Writer::~Writer() {
   if (fd_ >= 0) ::close(fd_);
 }
+
+void Writer::Learn(std::string_view value) { secrets_.Add(value); }
 
 void Writer::Observe(const platform::http::ExchangeRecord& exchange) {
   LearnFromRecord(exchange, secrets_);
@@ -65,25 +69,29 @@ void Writer::Observe(const platform::http::ExchangeRecord& exchange) {
 }
 
 void Writer::Close(std::string_view last_line) {
-  Write(secrets_.Scrub(last_line) + "\n");
+  std::string line = secrets_.Scrub(OneLine(last_line));
+  if (line.size() > kLastLineLimit) line.resize(kLastLineLimit);
+  Write(line + "\n");
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
 void Writer::Write(std::string_view text) {
-  while (fd_ >= 0 && !text.empty()) {
-    const ssize_t n = ::write(fd_, text.data(), text.size());
+  const std::string out = secrets_.ScrubLines(text);
+  std::string_view left = out;
+  while (fd_ >= 0 && !left.empty()) {
+    const ssize_t n = ::write(fd_, left.data(), left.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
+    left.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
-errors::Result<std::unique_ptr<Writer>> OpenFromEnvironment(
-    std::chrono::steady_clock::time_point run_start, const std::vector<std::string>& secrets) {
-  const char* path = std::getenv("VELTO_TRACE");
-  if (path == nullptr || *path == '\0') return std::unique_ptr<Writer>();
-  auto fd = platform::file::CreateInPlace(path, 0600);
+errors::Result<std::unique_ptr<Writer>> Open(std::string_view path,
+                                             std::chrono::steady_clock::time_point run_start,
+                                             const RunSecrets& secrets) {
+  if (path.empty()) return std::unique_ptr<Writer>();
+  auto fd = platform::file::CreateInPlace(std::string(path), 0600);
   if (!fd) return errors::Fail(fd.error());
   return std::make_unique<Writer>(*fd, run_start, secrets);
 }
