@@ -76,12 +76,12 @@ Escape CodePoint(std::uint32_t cp, std::size_t length) {
 // The named references of HTML that stand for ASCII characters, and the non-breaking space.
 std::optional<Escape> NamedReference(std::string_view text, std::size_t at) {
   static constexpr std::array<std::pair<std::string_view, char>, 33> kNames = {{
-      {"amp", '&'},    {"lt", '<'},     {"gt", '>'},      {"quot", '"'},  {"apos", '\''},
-      {"commat", '@'}, {"period", '.'}, {"colon", ':'},   {"sol", '/'},   {"bsol", '\\'},
-      {"num", '#'},    {"plus", '+'},   {"equals", '='},  {"lowbar", '_'}, {"excl", '!'},
-      {"quest", '?'},  {"percnt", '%'}, {"dollar", '$'},  {"lpar", '('},  {"rpar", ')'},
-      {"ast", '*'},    {"comma", ','},  {"semi", ';'},    {"lsqb", '['},  {"rsqb", ']'},
-      {"lcub", '{'},   {"rcub", '}'},   {"verbar", '|'},  {"grave", '`'}, {"Hat", '^'},
+      {"amp", '&'},    {"lt", '<'},     {"gt", '>'},     {"quot", '"'},   {"apos", '\''},
+      {"commat", '@'}, {"period", '.'}, {"colon", ':'},  {"sol", '/'},    {"bsol", '\\'},
+      {"num", '#'},    {"plus", '+'},   {"equals", '='}, {"lowbar", '_'}, {"excl", '!'},
+      {"quest", '?'},  {"percnt", '%'}, {"dollar", '$'}, {"lpar", '('},   {"rpar", ')'},
+      {"ast", '*'},    {"comma", ','},  {"semi", ';'},   {"lsqb", '['},   {"rsqb", ']'},
+      {"lcub", '{'},   {"rcub", '}'},   {"verbar", '|'}, {"grave", '`'},  {"Hat", '^'},
       {"hyphen", '-'}, {"dash", '-'},   {"Tab", '\t'},
   }};
   const std::string_view rest = text.substr(at + 1);

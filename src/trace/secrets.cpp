@@ -90,7 +90,7 @@ void Secrets::AddBase64(std::string_view value) {
   if (alone.size() >= kShortestBase64) AddForm(alone, MatchAutomaton::Kind::kAnywhere, false);
   for (std::size_t before = 0; before < 3; ++before) {
     const std::string encoded = Base64(std::string(before, '\0') + std::string(value));
-    const std::size_t first = (4 * before + 2) / 3;               // the first wholly its own
+    const std::size_t first = (4 * before + 2) / 3;              // the first wholly its own
     const std::size_t last = (8 * (before + value.size())) / 6;  // one past the last
     if (last <= first || last - first < kShortestBase64) continue;
     AddForm(encoded.substr(first, last - first), MatchAutomaton::Kind::kAnywhere, false);

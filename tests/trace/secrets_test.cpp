@@ -12,7 +12,9 @@ namespace {
 
 constexpr const char* kEmail = "jane.doe@example.com";
 // A quote, both angle brackets, a backslash and a control byte.
-const std::string kPassword = "p'a<s>s\\w\x01" "d";
+const std::string kPassword =
+    "p'a<s>s\\w\x01"
+    "d";
 constexpr const char* kToken = "runner-token-0042";
 
 TEST(SecretsTest, HidesEachSecretInEveryFormItIsEchoedIn) {
@@ -44,11 +46,11 @@ TEST(SecretsTest, HidesEachSecretInEveryFormItIsEchoedIn) {
       {"password percent-encoded", "password=p%27a%3Cs%3Es%5Cw%01d&x", "password=<hidden>&x"},
       {"a blank as plus", "pa+ss", "<hidden>"},
       {"a token with escaped slash and equals", R"({"t":"ab\/cd\u003def"})", R"({"t":"<hidden>"})"},
-      {"Base64 of email:password", "Basic amFuZS5kb2VAZXhhbXBsZS5jb206cCdhPHM+c1x3AWQ=",
-       "Basic <hidden>"},
+      {"Base64 of email:password",
+       "Basic amFuZS5kb2VAZXhhbXBsZS5jb206cCdhPHM+c1x3AWQ=", "Basic <hidden>"},
       {"Base64 after one byte", "WGphbmUuZG9lQGV4YW1wbGUuY29tOnAnYTxzPnNcdwFk", "WG<hidden>"},
-      {"Base64 after two bytes", "WFlqYW5lLmRvZUBleGFtcGxlLmNvbTpwJ2E8cz5zXHcBZA==",
-       "WFl<hidden>A=="},
+      {"Base64 after two bytes",
+       "WFlqYW5lLmRvZUBleGFtcGxlLmNvbTpwJ2E8cz5zXHcBZA==", "WFl<hidden>A=="},
       {"Base64 of a token", "cnVubmVyLXRva2VuLTAwNDI=", "<hidden>"},
       {"Base64 inside a longer run", "xyzYWJydW5uZXItdG9rZW4tMDA0Mg==", "xyzYWJ<hidden>g=="},
       {"twice, touching", "runner-token-0042,runner-token-0042", "<hidden>,<hidden>"},
@@ -104,8 +106,8 @@ TEST(SecretsTest, FoldsTheCaseOfAddressesAndHostsOnly) {
     const char* value;
     bool folds;
   } cases[] = {
-      {"jane@example.com", true},  {"sso.example.com", true}, {"Sam Athlete", false},
-      {"AbC-token", false},        {"a.b/c", false},
+      {"jane@example.com", true}, {"sso.example.com", true}, {"Sam Athlete", false},
+      {"AbC-token", false},       {"a.b/c", false},
   };
   for (const auto& c : cases) EXPECT_EQ(FoldsCase(c.value), c.folds) << c.value;
   Secrets secrets;
