@@ -81,11 +81,11 @@ TEST(SecretsTest, FindsAValueOnlyWhereItStandsWhole) {
 }
 
 TEST(SecretsTest, TellsShortTokensInsideAnotherFromWholeOnes) {
-  // "b" is whole after "." even where the longer "a.b" is not whole.
+  // "b" is whole after "/" even where the longer "a/b" is not whole.
   Secrets secrets;
-  secrets.Add("a.b");
+  secrets.Add("a/b");
   secrets.Add("b");
-  EXPECT_EQ(secrets.Scrub("xa.b ab a.b"), "xa.<hidden> ab <hidden>");
+  EXPECT_EQ(secrets.Scrub("xa/b ab a/b"), "xa/<hidden> ab <hidden>");
 }
 
 TEST(SecretsTest, ScrubsEachLineOnItsOwnAndAPrefixPastItsLimit) {
