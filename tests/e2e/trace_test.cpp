@@ -334,16 +334,17 @@ TEST_P(TraceTest, HoldsNoSecretWhateverTheServiceEchoesOrAnswers) {
       "<html><head><title>Sign in</title></head><body><form>"
       "<input type=\"hidden\" name=\"_csrf\" value=\"csrf-scripted-0042\"/></form></body></html>";
   AddServed("csrf-scripted-0042");
-  for (const char* value :
-       {"ot-201-refused", "os-201-refused", "at-201-refused", "rt-201-refused", "ck-500-echoed",
-        "cs-500-echoed", "Samantha Q Athlete", "saved-token", "qk-0042-secret"}) {
+  for (const char* value : {"ot-201-refused", "os-201-refused", "at-201-refused", "rt-201-refused",
+                            "ck-500-echoed", "cs-500-echoed", "Samantha Q Athlete", "saved-token",
+                            "qk-0042-secret", "ck-env-0042", "cs-env-0042"}) {
     AddServed(value);
   }
   const struct {
     const char* name;
     std::function<void(sandbox::Sandbox&)> arrange;
     bool session;
-    std::string extra_env;
+    std::vector<std::string>
+        env;  // set in the run's environment; "?..." ends the document's address
     int exit_status;
   } cases[] = {
       {"answers behind a redirect",
@@ -362,13 +363,17 @@ TEST_P(TraceTest, HoldsNoSecretWhateverTheServiceEchoesOrAnswers) {
               .to_host_label = "connectapi",
               .final_url = s.URL("connectapi", std::string(kActivitiesPath) + "?limit=5&start=0")});
        },
-       false, "", 0},
+       false,
+       {},
+       0},
       {"an OAuth 1.0 answer refused with 201",
        [](sandbox::Sandbox& s) {
          s.Script("connectapi", kPreauthorizedPath,
                   Reply{201, "oauth_token=ot-201-refused&oauth_token_secret=os-201-refused"}, 1);
        },
-       false, "", 1},
+       false,
+       {},
+       1},
       {"an exchange answer refused with 201",
        [&json](sandbox::Sandbox& s) {
          s.Script("connectapi", kExchangePath,
@@ -378,7 +383,9 @@ TEST_P(TraceTest, HoldsNoSecretWhateverTheServiceEchoesOrAnswers) {
                         {{"Content-Type", json}}},
                   1);
        },
-       false, "", 1},
+       false,
+       {},
+       1},
       {"a consumer document refused with its credentials",
        [](sandbox::Sandbox& s) {
          s.Script(
@@ -386,7 +393,9 @@ TEST_P(TraceTest, HoldsNoSecretWhateverTheServiceEchoesOrAnswers) {
              Reply{500, R"({"consumer_key":"ck-500-echoed","consumer_secret":"cs-500-echoed"})"},
              1);
        },
-       false, "", 1},
+       false,
+       {},
+       1},
       {"a profile refused with the profile",
        [&](sandbox::Sandbox& s) {
          s.Script(
@@ -401,7 +410,9 @@ TEST_P(TraceTest, HoldsNoSecretWhateverTheServiceEchoesOrAnswers) {
                    "Locked: " + email},
              1);
        },
-       false, "", 1},
+       false,
+       {},
+       1},
       {"the sign-in form echoed in every encoding",
        [&](sandbox::Sandbox& s) {
          s.Script("sso", "/sso/signin", Reply{200, signin_page, {{"Content-Type", "text/html"}}},
@@ -414,7 +425,9 @@ TEST_P(TraceTest, HoldsNoSecretWhateverTheServiceEchoesOrAnswers) {
                         .echo = all_echoes},
                   1);
        },
-       false, "", 1},
+       false,
+       {},
+       1},
       {"a saved session refused, its token, user name and e-mail echoed",
        [&](sandbox::Sandbox& s) {
          s.Script("connectapi", kActivitiesPath,
@@ -427,7 +440,9 @@ TEST_P(TraceTest, HoldsNoSecretWhateverTheServiceEchoesOrAnswers) {
                         .reason = "Locked: " + email},
                   1);
        },
-       true, "", 1},
+       true,
+       {},
+       1},
       {"a saved session refused, its Authorization echoed",
        [&all_echoes](sandbox::Sandbox& s) {
          s.Script(
@@ -435,11 +450,29 @@ TEST_P(TraceTest, HoldsNoSecretWhateverTheServiceEchoesOrAnswers) {
              Reply{.status = 401, .headers = {{"Content-Type", "text/plain"}}, .echo = all_echoes},
              1);
        },
-       true, "", 1},
-      {"a proxy password holding a raw slash", [](sandbox::Sandbox&) {}, true,
-       "https_proxy=http://velto:pa/ss@127.0.0.1:9", 1},
-      {"a consumer address with a query", [](sandbox::Sandbox&) {}, false, "?key=qk-0042-secret",
+       true,
+       {},
+       1},
+      {"a proxy password holding a raw slash",
+       [](sandbox::Sandbox&) {},
+       true,
+       {"https_proxy=http://velto:pa/ss@127.0.0.1:9"},
+       1},
+      {"a consumer address with a query",
+       [](sandbox::Sandbox&) {},
+       false,
+       {"?key=qk-0042-secret"},
        0},
+      {"the consumer credentials of the settings echoed by a refused document",
+       [](sandbox::Sandbox& s) {
+         s.Script(
+             "", "/oauth_consumer.json",
+             Reply{500, "key ck-env-0042, secret cs-env-0042", {{"Content-Type", "text/plain"}}},
+             1);
+       },
+       false,
+       {"GARMIN_OAUTH_CONSUMER_KEY=ck-env-0042", "GARMIN_OAUTH_CONSUMER_SECRET=cs-env-0042"},
+       1},
   };
   AddSecret("pa/ss");
   for (const auto& c : cases) {
@@ -447,12 +480,14 @@ TEST_P(TraceTest, HoldsNoSecretWhateverTheServiceEchoesOrAnswers) {
     std::filesystem::remove(dir_.File(kSessionFile));
     c.arrange(sandbox());
     std::vector<std::string> env;
-    if (c.extra_env.starts_with("?")) {
-      dir_.Write(".env", std::regex_replace(EnvText(), std::regex("oauth_consumer\\.json"),
-                                            "oauth_consumer.json" + c.extra_env));
-    } else {
-      WriteEnv();
-      if (!c.extra_env.empty()) env.push_back(c.extra_env);
+    WriteEnv();
+    for (const std::string& setting : c.env) {
+      if (setting.starts_with("?")) {
+        dir_.Write(".env", std::regex_replace(EnvText(), std::regex("oauth_consumer\\.json"),
+                                              "oauth_consumer.json" + setting));
+      } else {
+        env.push_back(setting);
+      }
     }
     if (c.session) dir_.Write(kSessionFile, SessionText(sandbox().AcceptToken("saved-token")));
     const auto& run = TracedRun(env);
