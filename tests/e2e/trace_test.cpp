@@ -524,6 +524,15 @@ TEST_P(TraceTest, ShowsTheStructureOfAnswersBehindARedirectAndTheReasonOfARefusa
   AddServed("saved-token");
 }
 
+TEST_P(TraceTest, HidesTheCredentialsARefusingProxyNames) {
+  test_support::ConnectProxy proxy(test_support::ConnectProxy::Mode::kRefuse);
+  WriteEnv();
+  WriteSession();
+  const auto& run = TracedRun({"https_proxy=" + ProxyURL(proxy)});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_THAT(TraceText(), HasSubstr("< 403 Forbidden for <hidden>\n"));
+}
+
 TEST_P(TraceTest, AProxiedRunShowsTheConnectAndHidesTheProxysCredentials) {
   test_support::ConnectProxy proxy(test_support::ConnectProxy::Mode::kTunnel);
   WriteEnv();
