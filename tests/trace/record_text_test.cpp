@@ -99,6 +99,17 @@ TEST(RecordTextTest, LearnsTheCredentialsOfAuthorizationHeaders) {
             "<hidden> <hidden> <hidden> <hidden> <hidden>");
 }
 
+TEST(RecordTextTest, WritesABodyAndAFailureThatHoldLineBreaksAsOneLineEach) {
+  ExchangeRecord exchange;
+  exchange.hops.push_back(HopRecord{.url = "https://sso.example.com/x",
+                                    .heads = {{"POST /x HTTP/1.1\r\n\r\n", {}}},
+                                    .body = "a\n#2 +0ms 0ms\r\nexit 0"});
+  exchange.error = "broke\nexit 0";
+  EXPECT_EQ(RecordText(1, exchange.start, exchange, Secrets()),
+            "#1 +0ms 0ms\n* no connection\n> POST /x\n> body: a\\n#2 +0ms 0ms\\r\\nexit 0\n"
+            "! broke\\nexit 0\n");
+}
+
 TEST(RecordTextTest, SaysWhenNoConnectionWasMade) {
   ExchangeRecord exchange;
   exchange.hops.push_back(HopRecord{.url = "https://sso.example.com/sso/embed"});
