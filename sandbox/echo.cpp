@@ -47,6 +47,8 @@ std::string EachByte(const std::string& value, const char* format) {
   return out;
 }
 
+}  // namespace
+
 std::string Encoded(const std::string& value, Echo echo) {
   switch (echo) {
     case Echo::kAsIs:
@@ -88,8 +90,6 @@ std::string Encoded(const std::string& value, Echo echo) {
   }
   return value;
 }
-
-}  // namespace
 
 std::string EchoText(const HttpRequest& request, const std::vector<Echo>& echoes) {
   std::string out;

@@ -26,6 +26,9 @@ enum class Echo {
   kBase64,
 };
 
+// `value` in the encoding `echo` names.
+std::string Encoded(const std::string& value, Echo echo);
+
 // One line per value and encoding: "echo: <encoded>\n".
 std::string EchoText(const HttpRequest& request, const std::vector<Echo>& echoes);
 

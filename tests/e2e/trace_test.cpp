@@ -8,12 +8,12 @@
 #include <sys/stat.h>
 
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "sandbox/echo.h"
 #include "sandbox/encoding.h"
 #include "sandbox/sandbox.h"
 #include "tests/e2e/velto_run_fixture.h"
@@ -47,16 +47,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string EachByte(const std::string& value, const char* format) {
-  std::string out;
-  char piece[16];
-  for (const unsigned char c : value) {
-    std::snprintf(piece, sizeof piece, format, c);
-    out += piece;
-  }
-  return out;
-}
-
 // The Base64 characters that spell only `value`'s bytes when `before` bytes come before it.
 std::string Base64Core(const std::string& value, std::size_t before) {
   const std::string encoded = sandbox::Base64(std::string(before, 'x') + value);
@@ -72,24 +62,19 @@ std::string Base64Core(const std::string& value, std::size_t before) {
 std::vector<std::string> Forms(const std::string& value) {
   const std::string form = test_support::FormEscape(value);
   const std::string percent = std::regex_replace(form, std::regex(R"(\+)"), "%20");
-  std::vector<std::string> forms = {value,
-                                    form,
-                                    LowerEscapes(form),
-                                    percent,
-                                    LowerEscapes(percent),
-                                    sandbox::PercentEncode(sandbox::PercentEncode(value)),
-                                    EachByte(value, "&#x%02x;"),
-                                    EachByte(value, "&#%d;"),
-                                    EachByte(value, "\\x%02x"),
-                                    EachByte(value, "\\u%04x")};
+  std::vector<std::string> forms = {value, form, LowerEscapes(form), percent,
+                                    LowerEscapes(percent)};
+  using sandbox::Echo;
+  for (const Echo echo : {Echo::kPercentTwice, Echo::kHexReferences, Echo::kDecimalReferences,
+                          Echo::kScriptEscapes, Echo::kJsonEscapes, Echo::kJsonSlashes}) {
+    forms.push_back(sandbox::Encoded(value, echo));
+  }
   for (std::size_t before = 0; before < 3; ++before) {
     if (std::string core = Base64Core(value, before); core.size() >= 8) forms.push_back(core);
   }
   if (value.find('@') != std::string::npos) {
-    forms.push_back(Lower(value));
-    std::string upper = value;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    forms.push_back(upper);
+    forms.push_back(sandbox::Encoded(value, Echo::kLowerCase));
+    forms.push_back(sandbox::Encoded(value, Echo::kUpperCase));
   }
   return forms;
 }
