@@ -41,7 +41,7 @@ std::string EachByte(const std::string& value, const char* format) {
   std::string out;
   char piece[16];
   for (const unsigned char c : value) {
-    std::snprintf(piece, sizeof piece, format, c);
+    (void)std::snprintf(piece, sizeof piece, format, c);
     out += piece;
   }
   return out;

@@ -73,7 +73,7 @@ std::string HideAllValues(std::string_view pairs) {
 
 std::string RedactURL(std::string_view url) {
   const auto parsed = platform::url::WithParsedUserInfoHidden(url);
-  const std::string shown = parsed ? *parsed : platform::http::WithUserInfoHidden(url);
+  std::string shown = parsed ? *parsed : platform::http::WithUserInfoHidden(url);
   const std::string_view rest = shown;
   const std::size_t fragment = rest.find('#');
   const std::string_view before_fragment = rest.substr(0, fragment);
