@@ -3,10 +3,9 @@
 // so is a listing that did not reach standard output. A reader that closed the pipe costs no
 // sign-in: the session is saved, the listing is not asked for, and the run ends by SIGPIPE.
 // With VELTO_TRACE set, every exchange is also written to a trace, whose last line says how the
-// run ended.
+// run ended. The environment is read once, after .env is loaded, and handed down from here.
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/output.h"
 #include "platform/process_end.h"
+#include "service/run_settings.h"
 #include "trace/trace_writer.h"
 #include "types/activity.h"
 
@@ -50,28 +50,6 @@ void displayActivities(const std::vector<velto::types::Activity>& activities) {
   Print(out);
 }
 
-// The variable's value, empty when it is unset.
-std::string Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
-std::string TracePath() { return Variable("VELTO_TRACE"); }
-
-// The private values of the run's settings, for the trace to hide.
-velto::trace::RunSecrets TraceSecrets(const velto::credentials::Credentials& credentials) {
-  velto::trace::RunSecrets secrets{.email = credentials.email, .password = credentials.password};
-  for (const char* name : {"GARMIN_OAUTH_CONSUMER_KEY", "GARMIN_OAUTH_CONSUMER_SECRET"}) {
-    secrets.values.push_back(Variable(name));
-  }
-  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                           "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
-    secrets.proxy_addresses.push_back(Variable(name));
-  }
-  secrets.consumer_url = Variable("GARMIN_OAUTH_CONSUMER_URL");
-  return secrets;
-}
-
 // How the run ends once the trace is open: the one place where the trace gets its last line,
 // before the fatal line or the exit.
 class RunEnd {
@@ -95,17 +73,34 @@ class RunEnd {
   velto::trace::Writer* trace_;
 };
 
+// What the trace hides besides what the records reveal: the account's credentials and the
+// run's other private settings.
+velto::trace::RunSecrets TraceSecrets(const velto::service::RunSettings& settings) {
+  velto::trace::RunSecrets secrets{.email = settings.email, .password = settings.password};
+  for (const auto& value : {settings.consumer_key, settings.consumer_secret}) {
+    if (value) secrets.values.push_back(*value);
+  }
+  for (const auto& [name, value] : settings.network.proxy_variables) {
+    secrets.proxy_addresses.push_back(value);
+  }
+  secrets.consumer_url = settings.consumer_url.value_or("");
+  return secrets;
+}
+
 }  // namespace
 
 int main() {
   const auto start = std::chrono::steady_clock::now();
   velto::platform::output::HoldSigpipe();
-  auto credentials = velto::credentials::LoadEnvCredentials();
+  const auto settings = velto::credentials::LoadEnvSettings();
+  if (!settings) Fatal("Failed to load credentials: " + settings.error()->Error());
+  const auto credentials = velto::credentials::CredentialsFrom(*settings);
   if (!credentials) Fatal("Failed to load credentials: " + credentials.error()->Error());
-  auto trace = velto::trace::Open(TracePath(), start, TraceSecrets(*credentials));
+  auto trace = velto::trace::Open(settings->trace_path, start, TraceSecrets(*settings));
   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
   const RunEnd end(trace->get());
   velto::platform::http::BaseSettings base;
+  base.network = settings->network;
   base.observer = trace->get();
 
   auto garminClient = velto::client::NewClient(credentials->domain, base);

@@ -20,14 +20,6 @@ namespace {
 
 namespace http = platform::http;
 
-// One exchange sends at most 10 requests: the caller's and 9 redirected ones.
-errors::Status LimitRedirects(const http::Request&, const std::vector<http::Request>& via) {
-  if (via.size() >= http::kMaxRequestsPerExchange) {
-    return errors::Fail(errors::MakeAPIError("Too many redirects"));
-  }
-  return {};
-}
-
 // What differs between the two API requests: where they go and how they fail. Only the parse
 // message shows in an error's text: the other three are the Message of an APIError, whose text
 // is its status and body, and are kept for a holder that reads the kind's fields.
@@ -84,16 +76,13 @@ errors::Result<std::unique_ptr<Client>> NewClient(std::string domain,
                                                   const http::BaseSettings& base) {
   http::Settings settings = http::DefaultClientSettings(base);
   settings.cookie_jar = true;
-  settings.check_redirect = LimitRedirects;
+  // At most 10 requests per exchange, refused as the API's own error.
+  settings.check_redirect = http::RefuseAfterLimit(errors::MakeAPIError("Too many redirects"));
 
   auto client = std::make_unique<Client>(base);
   client->Domain = service::ReduceDomain(service::DomainOrDefault(std::move(domain)));
   client->HTTPClient = std::make_unique<http::Client>(std::move(settings));
   return client;
-}
-
-errors::Result<std::unique_ptr<Client>> NewClient(std::string domain) {
-  return NewClient(std::move(domain), {});
 }
 
 errors::Result<types::UserProfile> Client::GetUserProfile() {

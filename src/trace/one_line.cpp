@@ -1,9 +1,10 @@
 #include "trace/one_line.h"
 
+#include "platform/strings.h"
+
 namespace velto::trace {
 
 std::string OneLine(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
@@ -14,8 +15,7 @@ std::string OneLine(std::string_view text) {
       out += "\\r";
     } else if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
       out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      platform::AppendHex(out, byte, 2);
     } else {
       out += c;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/http/proxy_credentials.h"
+#include "platform/strings.h"
 #include "platform/url/form.h"
 #include "platform/url/url.h"
 
@@ -12,12 +13,6 @@ namespace velto::trace {
 namespace {
 
 using platform::EqualIgnoringAsciiCase;
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // The form-encoded name of a pair, decoded, for comparing with a field name.
 std::string DecodedName(std::string_view name) {
@@ -125,7 +120,8 @@ std::vector<std::string> CookieValues(std::string_view name, std::string_view va
   if (set) value = value.substr(0, value.find(';'));
   MapPieces(value, ';', [&values](std::string_view cookie) {
     const std::size_t equals = cookie.find('=');
-    if (equals != std::string_view::npos) values.emplace_back(Trim(cookie.substr(equals + 1)));
+    if (equals != std::string_view::npos)
+      values.emplace_back(platform::TrimSpacesAndTabs(cookie.substr(equals + 1)));
     return std::string();
   });
   return values;

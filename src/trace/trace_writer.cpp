@@ -23,17 +23,13 @@ std::string Decoded(std::string_view text) {
 // The user-info of a proxy address, by the rule for a typed address, and its user and
 // password as written and decoded.
 void LearnProxy(std::string_view address, Secrets& secrets) {
-  const std::string shown = platform::http::WithUserInfoHidden(address);
-  if (shown == address) return;
-  const std::size_t scheme = address.find("://");
-  const std::size_t begin = scheme == std::string_view::npos ? 0 : scheme + 3;
-  const std::size_t at = address.rfind('@');
-  const std::string_view user_info = address.substr(begin, at - begin);
-  secrets.Add(user_info);
-  const std::size_t colon = user_info.find(':');
-  const std::string_view user = user_info.substr(0, colon);
+  const auto user_info = platform::http::TypedUserInfo(address);
+  if (!user_info) return;
+  secrets.Add(*user_info);
+  const std::size_t colon = user_info->find(':');
+  const std::string_view user = user_info->substr(0, colon);
   const std::string_view password =
-      colon == std::string_view::npos ? std::string_view() : user_info.substr(colon + 1);
+      colon == std::string_view::npos ? std::string_view() : user_info->substr(colon + 1);
   secrets.AddPair(Decoded(user), Decoded(password));
 }
 

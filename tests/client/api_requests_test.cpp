@@ -25,7 +25,7 @@ class ApiRequestsTest : public velto::test_support::SandboxTest {
  protected:
   void SetUp() override {
     velto::test_support::SandboxTest::SetUp();
-    client_ = std::move(*NewClient(sandbox().Domain()));
+    client_ = std::move(*NewClient(sandbox().Domain(), base()));
     client_->AuthToken = sandbox().AcceptToken("token-1");
   }
   Client& client() { return *client_; }

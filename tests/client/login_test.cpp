@@ -20,7 +20,7 @@ using ::testing::HasSubstr;
 class LoginTest : public test_support::SignInTest {
  protected:
   std::unique_ptr<Client> Fresh() {
-    auto client = std::move(*NewClient(sandbox().Domain()));
+    auto client = std::move(*NewClient(sandbox().Domain(), base()));
     client->Username = "before";
     client->AuthToken = "before";
     return client;

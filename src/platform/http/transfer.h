@@ -8,8 +8,11 @@
 #include <string>
 
 #include "errors/error.h"
+#include "platform/http/base_settings.h"
+#include "platform/http/client_settings.h"
 #include "platform/http/exchange_observer.h"
-#include "platform/http/http_client.h"
+#include "platform/http/request.h"
+#include "platform/http/response.h"
 
 namespace velto::platform::http {
 
