@@ -29,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = input.ConsumeRemainingBytesAsString();
 
   const std::string shown = secrets.ScrubLines(text);
-  Require(std::count(shown.begin(), shown.end(), '\n') == std::count(text.begin(), text.end(), '\n'),
-          "every line stays a line");
+  Require(
+      std::count(shown.begin(), shown.end(), '\n') == std::count(text.begin(), text.end(), '\n'),
+      "every line stays a line");
 
   if (!first.empty() && first.find('\x01') == std::string::npos) {
     velto::trace::Secrets alone;

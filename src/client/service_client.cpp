@@ -54,17 +54,18 @@ template <class T>
   auto response = client.HTTPClient->Do(
       *request, http::StreamOn200(http::DrainAfter(
                     [&decoder](std::string_view chunk) { return decoder.Write(chunk); })));
-  if (!response) {
+  const http::BrokenBody* broken = response ? nullptr : http::AsBrokenBody(response.error());
+  if (!response && broken == nullptr) {
     return errors::Fail(errors::MakeAPIError(call.transport_message, 0, "", response.error()));
   }
-  if (response->status != 200) {
-    // A body that broke off counts with the bytes that arrived.
-    return errors::Fail(
-        errors::MakeAPIError(call.status_message, response->status, std::move(response->body)));
+  // A body that broke off counts with the bytes that arrived.
+  const http::Response& got = broken != nullptr ? broken->response() : *response;
+  if (got.status != 200) {
+    return errors::Fail(errors::MakeAPIError(call.status_message, got.status, got.body));
   }
   auto value = decoder.Finish();
   if (!value) {
-    auto cause = response->body_error ? response->body_error : value.error();
+    auto cause = broken != nullptr ? response.error() : value.error();
     return errors::Fail(errors::MakeIOError(call.parse_message, std::move(cause)));
   }
   return std::move(*value);

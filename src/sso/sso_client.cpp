@@ -85,7 +85,8 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
 
   auto embed = PageRequest("GET", embed_url, "");
   if (!embed) return Fail(errors::Wrap("failed to create embed request", embed.error()));
-  if (auto r = HTTPClient->Do(*embed, http::Discard()); !r) {
+  // Only the cookies of this page count: a body that broke off while discarded costs nothing.
+  if (auto r = HTTPClient->Do(*embed, http::Discard()); !r && !http::AsBrokenBody(r.error())) {
     return Fail(errors::Wrap("failed to initialize SSO", r.error()));
   }
 
@@ -93,9 +94,10 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
   auto signin = PageRequest("GET", signin_url, embed_url);
   if (!signin) return Fail(errors::Wrap("failed to create signin request", signin.error()));
   auto page = HTTPClient->Do(*signin);
-  if (!page) return Fail(errors::Wrap("failed to get signin page", page.error()));
-  if (page->body_error) {
-    return Fail(errors::Wrap("failed to read signin response", page->body_error));
+  if (!page) {
+    return Fail(errors::Wrap(http::AsBrokenBody(page.error()) ? "failed to read signin response"
+                                                              : "failed to get signin page",
+                             page.error()));
   }
   const std::string csrf = extractCSRFToken(page->body);
   if (csrf.empty()) return Fail(errors::New("failed to find CSRF token"));
@@ -108,9 +110,10 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
   if (!post) return Fail(errors::Wrap("failed to create login request", post.error()));
   post->Set("Content-Type", std::string(url::kFormContentType));
   auto answer = HTTPClient->Do(*post);
-  if (!answer) return Fail(errors::Wrap("failed to submit login", answer.error()));
-  if (answer->body_error) {
-    return Fail(errors::Wrap("failed to read login response", answer->body_error));
+  if (!answer) {
+    return Fail(errors::Wrap(http::AsBrokenBody(answer.error()) ? "failed to read login response"
+                                                                : "failed to submit login",
+                             answer.error()));
   }
 
   const std::string title = extractTitle(answer->body);

@@ -1,8 +1,6 @@
 #include "trace/trace_writer.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <utility>
 
 #include "platform/file.h"
 #include "platform/http/proxy_credentials.h"
@@ -46,15 +44,11 @@ void LearnQuery(std::string_view address, Secrets& secrets) {
 }  // namespace
 
 Writer::Writer(int fd, std::chrono::steady_clock::time_point run_start, const RunSecrets& secrets)
-    : fd_(fd), run_start_(run_start) {
+    : fd_(std::in_place, fd), run_start_(run_start) {
   secrets_.AddPair(secrets.email, secrets.password);
   for (const std::string& value : secrets.values) secrets_.Add(value);
   for (const std::string& address : secrets.proxy_addresses) LearnProxy(address, secrets_);
   LearnQuery(secrets.consumer_url, secrets_);
-}
-
-Writer::~Writer() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 void Writer::Learn(std::string_view value) { secrets_.Add(value); }
@@ -68,19 +62,13 @@ void Writer::Close(std::string_view last_line) {
   std::string line = secrets_.Scrub(OneLine(last_line));
   if (line.size() > kLastLineLimit) line.resize(kLastLineLimit);
   Write(line + "\n");
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
 }
 
+// Every line passes the scrubber; a write that fails is dropped: the trace never changes the
+// run.
 void Writer::Write(std::string_view text) {
-  const std::string out = secrets_.ScrubLines(text);
-  std::string_view left = out;
-  while (fd_ >= 0 && !left.empty()) {
-    const ssize_t n = ::write(fd_, left.data(), left.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    left.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (fd_) (void)platform::file::WriteAll(fd_->get(), secrets_.ScrubLines(text), "trace");
 }
 
 errors::Result<std::unique_ptr<Writer>> Open(std::string_view path,

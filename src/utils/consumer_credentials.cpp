@@ -38,7 +38,8 @@ types::OAuthConsumer FetchOAuthConsumer(const std::string& url, types::OAuthCons
     streamed = true;
     return http::DrainAfter([&decoder](std::string_view chunk) { return decoder.Write(chunk); });
   });
-  if (!response || !streamed) return fallback;
+  // A document that decoded whole counts even when its connection broke off after it.
+  if ((!response && !http::AsBrokenBody(response.error())) || !streamed) return fallback;
   auto consumer = decoder.Finish();
   return consumer ? std::move(*consumer) : fallback;
 }

@@ -47,11 +47,7 @@ errors::Result<Response> Client::Do(const Request& request, const BodyChooser& c
   record.start = std::chrono::steady_clock::now();
   auto response = Exchange(request, choose, &record);
   record.duration = std::chrono::steady_clock::now() - record.start;
-  if (!response) {
-    record.error = response.error()->Error();
-  } else if (response->body_error) {
-    record.error = response->body_error->Error();
-  }
+  if (!response) record.error = response.error()->Error();
   settings_.observer->Observe(record);
   return response;
 }
@@ -75,6 +71,10 @@ errors::Result<Response> Client::Exchange(const Request& request, const BodyChoo
   for (;;) {
     auto hop = Transfer(handle_->easy.get(), settings_, current, deadline, choose, record);
     if (!hop) return errors::Fail(hop.error());
+    if (!hop->redirect && hop->broken_body) {
+      return errors::Fail(
+          std::make_shared<BrokenBody>(std::move(hop->broken_body), std::move(hop->response)));
+    }
     if (!hop->redirect) return std::move(hop->response);
 
     auto next =

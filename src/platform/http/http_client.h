@@ -52,8 +52,9 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   // Sends `request`, follows redirects and delivers the final response's body as `choose`
-  // says (empty chooser: collected whole, Collect::kWhole). Fails only when no final response
-  // arrived. The settings' observer, if any, is shown the exchange when it is over.
+  // says (empty chooser: collected whole, Collect::kWhole). Fails when no final response
+  // arrived, or as a BrokenBody when its body broke off (response.h): one channel for every
+  // failure. The settings' observer, if any, is shown the exchange when it is over.
   [[nodiscard]] errors::Result<Response> Do(const Request& request, const BodyChooser& choose = {});
 
  private:

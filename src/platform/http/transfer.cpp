@@ -280,7 +280,7 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
                                     base.network));
   auto failure = errors::New(Describe(request) + ": " + reason);
   if (!st.headers_done) return errors::Fail(failure);
-  st.hop.response.body_error = failure;  // the response arrived, its body broke off
+  st.hop.broken_body = failure;  // the response arrived, its body broke off
   return std::move(st.hop);
 }
 

@@ -64,7 +64,6 @@ TEST_F(HttpClientTest, StreamsA200BodyAndStopsWhenTheSinkHasEnough) {
   ASSERT_THAT(response, IsOk());
   EXPECT_EQ(response->status, 200);
   EXPECT_TRUE(response->body.empty());
-  EXPECT_FALSE(response->body_error);
   EXPECT_GT(seen, 0u);
   EXPECT_LT(seen, std::size_t{1} << 20);
 }
@@ -102,8 +101,17 @@ TEST_F(HttpClientTest, ACollectedBodyIsBoundedAndAStreamedOneIsNot) {
     streamed = 0;
     sandbox().Script("", "/body", Reply{.status = c.status, .body = head, .filler = c.size - 5}, 1);
     Client client(sandbox_settings());
-    auto response = client.Do(Get("", "/body"), c.choose);
-    ASSERT_THAT(response, IsOk());
+    auto result = client.Do(Get("", "/body"), c.choose);
+    // Too large: the exchange fails, and the response stays readable from its failure.
+    const BrokenBody* broken = result ? nullptr : AsBrokenBody(result.error());
+    if (c.too_large) {
+      ASSERT_NE(broken, nullptr) << (result ? "no failure" : result.error()->Error());
+      EXPECT_EQ(broken->Error(), "GET \"" + sandbox().URL("", "/body") +
+                                     "\": response body too large (over 16 MiB)");
+    } else {
+      ASSERT_THAT(result, IsOk());
+    }
+    const Response* response = broken != nullptr ? &broken->response() : &*result;
     EXPECT_EQ(response->status, c.status);
     ASSERT_EQ(response->body.size(), c.kept);
     EXPECT_EQ(response->body.substr(0, head.size()), c.kept > 0 ? head : "");
@@ -112,13 +120,6 @@ TEST_F(HttpClientTest, ACollectedBodyIsBoundedAndAStreamedOneIsNot) {
       if (response->body[i] != sandbox::FillerByte(i - head.size())) ++wrong;
     }
     EXPECT_EQ(wrong, 0u);
-    if (c.too_large) {
-      ASSERT_TRUE(response->body_error);
-      EXPECT_EQ(response->body_error->Error(), "GET \"" + sandbox().URL("", "/body") +
-                                                   "\": response body too large (over 16 MiB)");
-    } else {
-      EXPECT_FALSE(response->body_error) << response->body_error->Error();
-    }
     EXPECT_EQ(streamed, c.streamed);
   }
 }
