@@ -68,7 +68,9 @@ void Writer::Close(std::string_view last_line) {
 // Every line passes the scrubber; a write that fails is dropped: the trace never changes the
 // run.
 void Writer::Write(std::string_view text) {
-  if (fd_) (void)platform::file::WriteAll(fd_->get(), secrets_.ScrubLines(text), "trace");
+  if (!fd_) return;
+  const auto written = platform::file::WriteAll(fd_->get(), secrets_.ScrubLines(text), "trace");
+  if (!written) return;
 }
 
 errors::Result<std::unique_ptr<Writer>> Open(std::string_view path,
