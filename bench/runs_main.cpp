@@ -46,6 +46,8 @@ constexpr int kFirstRunResponses = 8;
 constexpr int kOverheadRuns = 30;
 constexpr int kMemoryRuns = 10;
 constexpr int kStoreRuns = 15;
+constexpr int kLargePageRuns = 5;
+constexpr std::size_t kLargePage = std::size_t{16} << 20;
 // Target 3, beside curl with the same one CA: wall time and peak memory.
 constexpr double kWallBound = 1.05;
 constexpr double kMemoryBound = 1.10;
@@ -281,6 +283,56 @@ void AddLatencyRows(const std::string& run, int responses, const std::vector<dou
   return {};
 }
 
+// A page of `size` bytes that names the account's secrets over and over, as they stand and
+// encoded, the way a hostile or broken service might echo them.
+std::string PageOfSecrets(const velto::sandbox::Account& account, std::size_t size) {
+  const std::string line = "<p>" + account.email + " " + account.password + " " +
+                           "athlete%40example.com &#x40; " + account.username + "</p>\n";
+  std::string page;
+  page.reserve(size);
+  while (page.size() + line.size() <= size) page += line;
+  return page;
+}
+
+// The trace's cost on a large page: first runs whose embed page is 16 MiB of repeated secrets,
+// with VELTO_TRACE set beside the same runs without it, alternating which goes first.
+[[nodiscard]] errors::Status TimeTraceOfALargePage(Sandbox& sandbox,
+                                                   const bench::RunHarness& harness,
+                                                   const std::string& protocol,
+                                                   std::vector<Row>& rows) {
+  sandbox.Script("sso", "/sso/embed",
+                 velto::sandbox::Reply{200,
+                                       PageOfSecrets(sandbox.config().account, kLargePage - 4096),
+                                       {{"Content-Type", "text/html"}}});
+  std::vector<double> on_ms, off_ms;
+  for (int i = 0; i < kLargePageRuns; ++i) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool traced = (turn == 0) == (i % 2 == 0);
+      auto folder = harness.NewFolder();
+      if (!folder) return errors::Fail(folder.error());
+      bench::Launch launch = harness.Velto(*folder);
+      if (traced) launch.env.push_back("VELTO_TRACE=" + (folder->path() / "trace.txt").string());
+      auto ms = harness.Time(launch, kSignsIn);
+      if (!ms) return errors::Fail(ms.error());
+      (traced ? on_ms : off_ms).push_back(*ms);
+    }
+    sandbox.ClearRequests();
+  }
+  sandbox.ClearScripts();
+  const double on_median = bench::Median(on_ms);
+  const double off_median = bench::Median(off_ms);
+  rows.push_back({"-",
+                  "first run over " + protocol +
+                      ", a 16 MiB page of repeated secrets, with the trace on beside off (median "
+                      "of " +
+                      std::to_string(kLargePageRuns) + ")",
+                  "on " + Fixed(on_median, 1) + " ms, off " + Fixed(off_median, 1) +
+                      " ms: " + Fixed(on_median / off_median, 2) + " x",
+                  "-",
+                  {}});
+  return {};
+}
+
 // Target 5, first runs: one trusting by the system's store and one by SSL_CERT_FILE, each in
 // a fresh folder, alternating which goes first.
 [[nodiscard]] errors::Status CompareFirstRuns(Sandbox& sandbox, const bench::RunHarness& harness,
@@ -404,6 +456,9 @@ void AddLatencyRows(const std::string& run, int responses, const std::vector<dou
   }
   if (auto traced = TimeTrace(*sandbox, harness, *session, protocol.name, rows); !traced) {
     return traced;
+  }
+  if (auto page = TimeTraceOfALargePage(*sandbox, harness, protocol.name, rows); !page) {
+    return page;
   }
   return MeasureSystemStore(*sandbox, harness, *store_work, protocol.name, no_mounts, rows);
 }

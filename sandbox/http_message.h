@@ -49,6 +49,7 @@ struct HttpResponse {
   Fault fault = Fault::kNone;
   std::size_t cut_after = 0;
   std::size_t filler = 0;
+  std::string reason{};  // the status line's reason phrase on HTTP/1.1; empty: the usual one
 
   // The size of the body on the wire: `body` and its filler.
   std::size_t WireSize() const { return body.size() + filler; }

@@ -227,8 +227,10 @@ bool ExpectsContinue(const HttpRequest& request) {
 }
 
 std::string SerializeHead(const HttpResponse& response, bool close) {
-  std::string out =
-      "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonPhrase(response.status) + "\r\n";
+  std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " +
+                    (response.reason.empty() ? std::string(ReasonPhrase(response.status))
+                                             : Sanitised(response.reason)) +
+                    "\r\n";
   for (const auto& [name, value] : response.headers) {
     if (HeaderNameEquals(name, "Content-Length") || HeaderNameEquals(name, "Connection") ||
         HeaderNameEquals(name, "Transfer-Encoding")) {

@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "sandbox/echo.h"
 #include "sandbox/fault.h"
 #include "sandbox/filler.h"
 
@@ -104,6 +105,10 @@ struct Reply {
   Fault fault = Fault::kNone;
   std::size_t cut_after = 0;  // body bytes sent before a cut
   std::size_t filler = 0;
+  // The reason phrase of the status line on HTTP/1.1 (HTTP/2 has none); empty: the usual one.
+  std::string reason{};
+  // Appended to the body: the request's values in each of these encodings (echo.h).
+  std::vector<Echo> echo{};
 };
 
 // A chain of `hops` redirect responses, for redirect limits and host changes:

@@ -45,8 +45,10 @@ Recorded Record(const HttpRequest& request) {
   return record;
 }
 
-HttpResponse FromReply(const Reply& reply) {
-  return {reply.status, reply.headers, reply.body, reply.fault, reply.cut_after, reply.filler};
+HttpResponse FromReply(const Reply& reply, const HttpRequest& request) {
+  return {reply.status, reply.headers,   reply.body + EchoText(request, reply.echo),
+          reply.fault,  reply.cut_after, reply.filler,
+          reply.reason};
 }
 
 // The next scripted reply for the host and path, spent, if one is queued.
@@ -91,7 +93,8 @@ HttpResponse Service::Answer(const HttpRequest& request, Recorded& record) {
                     SplitTarget(request.target).query, state_};
   if (record.host.empty()) return RefuseText(exchange, 400, "missing Host header");
   if (!path) return RefuseText(exchange, 400, "malformed path");
-  if (auto scripted = TakeScript(state_, record.host_label, *path)) return FromReply(*scripted);
+  if (auto scripted = TakeScript(state_, record.host_label, *path))
+    return FromReply(*scripted, request);
   if (record.host_label.empty()) return ServeLocalhost(exchange);
   if (record.host_label == "sso") return ServeSso(exchange);
   if (record.host_label == "connectapi") return ServeConnectApi(exchange);

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "client/service_client.h"
@@ -75,15 +74,16 @@ class RunEnd {
 };
 
 // What the trace hides besides what the records reveal: the account's credentials and the
-// run's other secret settings.
-std::vector<std::string> TraceSecrets(const velto::service::RunSettings& settings) {
-  std::vector<std::string> secrets = {settings.email, settings.password};
+// run's other private settings.
+velto::trace::RunSecrets TraceSecrets(const velto::service::RunSettings& settings) {
+  velto::trace::RunSecrets secrets{.email = settings.email, .password = settings.password};
   for (const auto& value : {settings.consumer_key, settings.consumer_secret}) {
-    if (value) secrets.push_back(*value);
+    if (value) secrets.values.push_back(*value);
   }
-  for (std::string& secret : velto::trace::ProxySecrets(settings.network)) {
-    secrets.push_back(std::move(secret));
+  for (const auto& [name, value] : settings.network.proxy_variables) {
+    secrets.proxy_addresses.push_back(value);
   }
+  secrets.consumer_url = settings.consumer_url.value_or("");
   return secrets;
 }
 
@@ -109,6 +109,10 @@ int main() {
 
   const std::string sessionFile = "garmin_session.json";
   if (client.LoadSession(sessionFile)) {
+    if (trace->get() != nullptr) {
+      (*trace)->Learn(client.Username);
+      (*trace)->Learn(client.AuthToken);
+    }
     Print("Loaded existing session\n");
   } else {
     Print("No existing session found, logging in with credentials from .env...\n");

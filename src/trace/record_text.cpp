@@ -3,10 +3,13 @@
 #include <optional>
 #include <vector>
 
+#include "platform/http/proxy_credentials.h"
 #include "platform/http/request.h"
 #include "platform/url/form.h"
 #include "platform/url/url.h"
 #include "trace/body_text.h"
+#include "trace/one_line.h"
+#include "trace/redaction.h"
 
 namespace velto::trace {
 namespace {
@@ -102,11 +105,6 @@ void LearnFromAuthorization(std::string_view value, Secrets& secrets) {
   }
 }
 
-std::string PathOf(std::string_view url) {
-  auto parsed = platform::url::Parse(url);
-  return parsed ? parsed->path : std::string();
-}
-
 std::string QueryOf(std::string_view url) {
   auto parsed = platform::url::Parse(url);
   return parsed ? parsed->raw_query : std::string();
@@ -119,31 +117,30 @@ std::string ConnectionLine(const http::HopRecord& hop) {
   for (const std::string* part : {&hop.http_version, &hop.address, &hop.tls_version}) {
     if (!part->empty()) line += ", " + *part;
   }
-  if (!hop.proxy.empty()) line += " (via proxy " + HideUserInfo(hop.proxy) + ")";
+  if (!hop.proxy.empty()) line += " (via proxy " + http::WithUserInfoHidden(hop.proxy) + ")";
   return line + "\n";
 }
 
 // "GET /path HTTP/1.1" as "> GET /path", its address redacted.
-std::string RequestLine(std::string_view line, const Secrets& secrets) {
+std::string RequestLine(std::string_view line) {
   const std::size_t method_end = line.find(' ');
-  if (method_end == std::string_view::npos) return "> " + secrets.Scrub(line) + "\n";
+  if (method_end == std::string_view::npos) return "> " + std::string(line) + "\n";
   std::string_view target = line.substr(method_end + 1);
   if (const std::size_t version = target.rfind(" HTTP/"); version != std::string_view::npos) {
     target = target.substr(0, version);
   }
-  return "> " + std::string(line.substr(0, method_end)) + " " + RedactURL(target, secrets) + "\n";
+  return "> " + std::string(line.substr(0, method_end)) + " " + RedactURL(target) + "\n";
 }
 
 // A head sent and the lines received for it; `body`, the request's body line, between them.
-std::string HeadText(const http::WireHead& head, const std::string& body, const Secrets& secrets) {
+std::string HeadText(const http::WireHead& head, const std::string& body) {
   std::string out;
   const auto sent = HeadLines(head.sent);
   for (std::size_t i = 0; i < sent.size(); ++i) {
     if (i == 0) {
-      out += RequestLine(sent[i], secrets);
+      out += RequestLine(sent[i]);
     } else if (auto line = HeaderLine(sent[i])) {
-      out += "> " + std::string(line->name) + ": " +
-             RedactHeader(line->name, line->value, secrets) + "\n";
+      out += "> " + std::string(line->name) + ": " + RedactHeader(line->name, line->value) + "\n";
     }
   }
   out += body;
@@ -157,8 +154,8 @@ std::string HeadText(const http::WireHead& head, const std::string& body, const 
                  http::TrimHeaderText(blank == std::string_view::npos ? "" : line.substr(blank))) +
              "\n";
     } else if (auto header = HeaderLine(line)) {
-      out += "< " + std::string(header->name) + ": " +
-             RedactHeader(header->name, header->value, secrets) + "\n";
+      out += "< " + std::string(header->name) + ": " + RedactHeader(header->name, header->value) +
+             "\n";
     }
   }
   return out;
@@ -194,8 +191,8 @@ void LearnFromRecord(const http::ExchangeRecord& exchange, Secrets& secrets) {
     });
   }
   if (!exchange.hops.empty()) {
-    const auto& last = exchange.hops.back();
-    LearnFromBody(KindOf(PathOf(last.url), last.status), exchange.body, secrets);
+    LearnFromBody(KindOf(exchange.body, ReceivedHeader(exchange.hops.back(), "Content-Type")),
+                  exchange.body, secrets);
   }
 }
 
@@ -208,19 +205,17 @@ std::string RecordText(int number, std::chrono::steady_clock::time_point run_sta
     out += ConnectionLine(hop);
     std::string body;
     if (hop.body && !hop.body->empty()) {
-      body = "> body: " +
-             (SentAsForm(hop) ? RedactPairs(*hop.body, secrets) : secrets.Scrub(*hop.body)) + "\n";
+      body = "> body: " + OneLine(SentAsForm(hop) ? RedactPairs(*hop.body) : *hop.body) + "\n";
     }
     for (std::size_t i = 0; i < hop.heads.size(); ++i) {
-      out += HeadText(hop.heads[i], i + 1 == hop.heads.size() ? body : std::string(), secrets);
+      out += HeadText(hop.heads[i], i + 1 == hop.heads.size() ? body : std::string());
     }
   }
   if (!exchange.hops.empty()) {
-    const auto& last = exchange.hops.back();
-    out += BodyText(KindOf(PathOf(last.url), last.status), exchange.body, exchange.body_size,
-                    ReceivedHeader(last, "Content-Type"), secrets);
+    const std::string type = ReceivedHeader(exchange.hops.back(), "Content-Type");
+    out += BodyText(KindOf(exchange.body, type), exchange.body, exchange.body_size, type, secrets);
   }
-  if (!exchange.error.empty()) out += "! " + secrets.Scrub(exchange.error) + "\n";
+  if (!exchange.error.empty()) out += "! " + OneLine(exchange.error) + "\n";
   return out;
 }
 

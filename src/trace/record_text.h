@@ -11,15 +11,16 @@
 // The number and the time since the start of the run, the exchange's duration; then for each
 // request (redirects included, a CONNECT to a proxy before the request it carries) the
 // connection and the two heads, the request's body, and for the final response its body
-// (body_text.h); a failure last, after "! ". Credentials are removed as redaction.h says,
-// after the record's own secrets have been learned (LearnFromRecord).
+// (body_text.h); a failure last, after "! ". Credentials are removed by the field rules of
+// redaction.h; the writer then scrubs every line of it (secrets.h), after the record's own
+// secrets have been learnt (LearnFromRecord).
 #pragma once
 
 #include <chrono>
 #include <string>
 
 #include "platform/http/exchange_observer.h"
-#include "trace/redaction.h"
+#include "trace/secrets.h"
 
 namespace velto::trace {
 

@@ -4,67 +4,15 @@
 #include <array>
 
 #include "platform/ascii_case.h"
+#include "platform/http/proxy_credentials.h"
 #include "platform/strings.h"
 #include "platform/url/form.h"
+#include "platform/url/url.h"
 
 namespace velto::trace {
 namespace {
 
-using platform::AppendHex;
 using platform::EqualIgnoringAsciiCase;
-using platform::ReplaceAll;
-
-// The escapes of a percent-encoded text in lower case: "%2B" -> "%2b".
-std::string LowerEscapes(std::string text) {
-  for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
-    for (std::size_t i = at + 1; i < text.size() && i <= at + 2; ++i)
-      text[i] = platform::AsciiLower(text[i]);
-  }
-  return text;
-}
-
-std::string HtmlEscaped(std::string_view value) {
-  std::string out;
-  for (const char c : value) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-std::string JsonEscaped(std::string_view value) {
-  std::string out;
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      out += "\\u00";
-      AppendHex(out, byte, 2);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 // The form-encoded name of a pair, decoded, for comparing with a field name.
 std::string DecodedName(std::string_view name) {
@@ -88,37 +36,6 @@ std::string MapPieces(std::string_view text, char separator, Each each) {
 
 }  // namespace
 
-std::vector<std::string> EncodedForms(std::string_view value) {
-  std::vector<std::string> forms;
-  if (value.empty()) return forms;
-  const std::string form = platform::url::QueryEscape(value);
-  std::string percent = form;
-  ReplaceAll(percent, "+", "%20");  // QueryEscape writes a "+" of the value as "%2B"
-  for (std::string candidate : {std::string(value), form, LowerEscapes(form), percent,
-                                LowerEscapes(percent), HtmlEscaped(value), JsonEscaped(value)}) {
-    if (std::find(forms.begin(), forms.end(), candidate) == forms.end()) {
-      forms.push_back(std::move(candidate));
-    }
-  }
-  return forms;
-}
-
-void Secrets::Add(std::string_view value) {
-  for (std::string& form : EncodedForms(value)) {
-    if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) {
-      forms_.push_back(std::move(form));
-    }
-  }
-  std::stable_sort(forms_.begin(), forms_.end(),
-                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-}
-
-std::string Secrets::Scrub(std::string_view text) const {
-  std::string out(text);
-  for (const std::string& form : forms_) ReplaceAll(out, form, kHidden);
-  return out;
-}
-
 bool IsSecretField(std::string_view name) {
   static constexpr std::array<std::string_view, 14> kFields = {
       "username",        "password",           "_csrf",         "ticket",
@@ -130,14 +47,14 @@ bool IsSecretField(std::string_view name) {
   });
 }
 
-std::string RedactPairs(std::string_view pairs, const Secrets& secrets) {
-  return MapPieces(pairs, '&', [&secrets](std::string_view pair) {
+std::string RedactPairs(std::string_view pairs) {
+  return MapPieces(pairs, '&', [](std::string_view pair) {
     const std::size_t equals = pair.find('=');
     const std::string_view name = pair.substr(0, equals);
     if (equals != std::string_view::npos && IsSecretField(DecodedName(name))) {
-      return secrets.Scrub(name) + "=" + std::string(kHidden);
+      return std::string(name) + "=" + std::string(kHidden);
     }
-    return secrets.Scrub(pair);
+    return std::string(pair);
   });
 }
 
@@ -149,41 +66,18 @@ std::string HideAllValues(std::string_view pairs) {
   });
 }
 
-std::string RedactURL(std::string_view url, const Secrets& secrets) {
-  std::string_view rest = url;
-  std::string out;
-  if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos) {
-    const std::size_t authority_end = rest.find_first_of("/?#", scheme + 3);
-    const std::string_view authority = rest.substr(scheme + 3, authority_end - (scheme + 3));
-    out = std::string(rest.substr(0, scheme + 3));
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-      out += std::string(kHidden) + "@" + secrets.Scrub(authority.substr(at + 1));
-    } else {
-      out += secrets.Scrub(authority);
-    }
-    rest =
-        authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
-  }
+std::string RedactURL(std::string_view url) {
+  const auto parsed = platform::url::WithParsedUserInfoHidden(url);
+  std::string shown = parsed ? *parsed : platform::http::WithUserInfoHidden(url);
+  const std::string_view rest = shown;
   const std::size_t fragment = rest.find('#');
   const std::string_view before_fragment = rest.substr(0, fragment);
   const std::size_t query = before_fragment.find('?');
-  out += secrets.Scrub(before_fragment.substr(0, query));
-  if (query != std::string_view::npos) {
-    out += '?';
-    out += RedactPairs(before_fragment.substr(query + 1), secrets);
-  }
-  if (fragment != std::string_view::npos) out += secrets.Scrub(rest.substr(fragment));
+  if (query == std::string_view::npos) return shown;
+  std::string out(before_fragment.substr(0, query + 1));
+  out += RedactPairs(before_fragment.substr(query + 1));
+  if (fragment != std::string_view::npos) out += rest.substr(fragment);
   return out;
-}
-
-std::string HideUserInfo(std::string_view address) {
-  const std::size_t scheme = address.find("://");
-  const std::size_t begin = scheme == std::string_view::npos ? 0 : scheme + 3;
-  const std::size_t authority_end = address.find_first_of("/?#", begin);
-  const std::size_t at = address.substr(0, authority_end).rfind('@');
-  if (at == std::string_view::npos || at < begin) return std::string(address);
-  return std::string(address.substr(0, begin)) + std::string(kHidden) +
-         std::string(address.substr(at));
 }
 
 bool IsAuthorizationHeader(std::string_view name) {
@@ -191,17 +85,17 @@ bool IsAuthorizationHeader(std::string_view name) {
          EqualIgnoringAsciiCase(name, "Proxy-Authorization");
 }
 
-std::string RedactHeader(std::string_view name, std::string_view value, const Secrets& secrets) {
+std::string RedactHeader(std::string_view name, std::string_view value) {
   if (IsAuthorizationHeader(name)) {
     const std::size_t blank = value.find(' ');
     if (blank == std::string_view::npos) return std::string(kHidden);
     return std::string(value.substr(0, blank)) + " " + std::string(kHidden);
   }
   if (EqualIgnoringAsciiCase(name, "Cookie")) {
-    return MapPieces(value, ';', [&secrets](std::string_view cookie) {
+    return MapPieces(value, ';', [](std::string_view cookie) {
       const std::size_t equals = cookie.find('=');
       if (equals == std::string_view::npos) return std::string(kHidden);
-      return secrets.Scrub(cookie.substr(0, equals)) + "=" + std::string(kHidden);
+      return std::string(cookie.substr(0, equals)) + "=" + std::string(kHidden);
     });
   }
   if (EqualIgnoringAsciiCase(name, "Set-Cookie")) {
@@ -210,13 +104,13 @@ std::string RedactHeader(std::string_view name, std::string_view value, const Se
     const std::size_t equals = pair.find('=');
     std::string out = equals == std::string_view::npos
                           ? std::string(kHidden)
-                          : secrets.Scrub(pair.substr(0, equals)) + "=" + std::string(kHidden);
-    if (end != std::string_view::npos) out += secrets.Scrub(value.substr(end));
+                          : std::string(pair.substr(0, equals)) + "=" + std::string(kHidden);
+    if (end != std::string_view::npos) out += value.substr(end);
     return out;
   }
   if (EqualIgnoringAsciiCase(name, "Location") || EqualIgnoringAsciiCase(name, "Referer"))
-    return RedactURL(value, secrets);
-  return secrets.Scrub(value);
+    return RedactURL(value);
+  return std::string(value);
 }
 
 std::vector<std::string> CookieValues(std::string_view name, std::string_view value) {

@@ -1,7 +1,7 @@
-// The rules that take credentials out of what the trace writes: by the service's field names
-// (form fields, query parameters, headers), and by value for every secret learned so far,
-// wherever it stands and in each form a form, an address, a page or a JSON text gives it.
-// Each removed value is replaced by kHidden.
+// The field rules of the trace: the values of the fields that hold credentials by name (form
+// fields, query parameters, Authorization and cookie headers) and the user-info of addresses,
+// replaced by kHidden. They are a first layer: every line then passes the scrubber
+// (secrets.h), which hides each value learnt so far wherever it stands.
 #pragma once
 
 #include <string>
@@ -14,39 +14,20 @@ namespace velto::trace {
 
 inline constexpr std::string_view kHidden = platform::kHidden;
 
-// The forms `value` takes in a text: as it is, form-encoded (a space as "+") and
-// percent-encoded (a space as "%20"), each with upper- and lower-case escapes, HTML-escaped and
-// JSON-escaped. No duplicates; empty for an empty value.
-std::vector<std::string> EncodedForms(std::string_view value);
-
-// The secret values of a run, as they become known; each is hidden in every form it takes.
-class Secrets {
- public:
-  void Add(std::string_view value);
-  // `text` with every form of every secret replaced by kHidden, the longest forms first.
-  std::string Scrub(std::string_view text) const;
-
- private:
-  std::vector<std::string> forms_;  // longest first
-};
-
 // Whether a form field or query parameter of this name holds a credential: the sign-in form's
 // username, password and _csrf, the ticket, and the OAuth fields (case does not count).
 bool IsSecretField(std::string_view name);
 
-// A query or form text with the value of every secret field hidden, the rest scrubbed.
-std::string RedactPairs(std::string_view pairs, const Secrets& secrets);
+// A query or form text with the value of every secret field hidden.
+std::string RedactPairs(std::string_view pairs);
 
 // Every value of a form text hidden, its names kept: "a=<hidden>&b=<hidden>".
 std::string HideAllValues(std::string_view pairs);
 
-// An address or request target with its user-info hidden ("https://<hidden>@host/") and its
-// query redacted as RedactPairs does; the rest scrubbed.
-std::string RedactURL(std::string_view url, const Secrets& secrets);
-
-// A proxy address with its user-info hidden, with or without a scheme:
-// "http://<hidden>@127.0.0.1:3128".
-std::string HideUserInfo(std::string_view address);
+// An address or request target from the wire with its user-info hidden
+// ("https://<hidden>@host/"), as the URL parser finds it, or by the rule for a typed address
+// when it does not parse; and its query redacted as RedactPairs does.
+std::string RedactURL(std::string_view url);
 
 // Whether a header of this name carries credentials after a scheme word: Authorization and
 // Proxy-Authorization.
@@ -54,8 +35,8 @@ bool IsAuthorizationHeader(std::string_view name);
 
 // A header's value as the trace shows it: Authorization and Proxy-Authorization keep only
 // their scheme word ("OAuth <hidden>"), Cookie and Set-Cookie their cookie names and
-// attributes, Location and Referer are addresses; every other value is scrubbed.
-std::string RedactHeader(std::string_view name, std::string_view value, const Secrets& secrets);
+// attributes, Location and Referer are addresses (RedactURL); every other value as it is.
+std::string RedactHeader(std::string_view name, std::string_view value);
 
 // The values of a Cookie or Set-Cookie header, to be learned as secrets.
 std::vector<std::string> CookieValues(std::string_view name, std::string_view value);

@@ -1,19 +1,19 @@
 // The trace of a run: a transcript of every exchange that is safe to attach to a public bug
 // report (VELTO_TRACE=<path>).
 //
-//   auto trace = trace::Open(settings.trace_path, start, secrets);
+//   auto trace = trace::Open(path, start, {.email = ..., .password = ..., ...});
 //   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
-//   base.observer = trace->get();  // null when the path is empty
+//   settings.observer = trace->get();  // null when the path is empty
 //   ...
 //   if (*trace) (*trace)->Close("exit 0");
 //
 // The file is made anew in place of the path, readable and writable by its owner only
 // (file.h, CreateInPlace). Each exchange's record (record_text.h) is written and flushed as
 // soon as the exchange is over, so a run that stops leaves every record up to the last
-// exchange; Close writes the last line. Nothing that is written holds a credential or a
-// personal value: the secrets its opener is handed (the e-mail and password, the consumer
-// credentials, the proxy passwords: ProxySecrets), and everything the records reveal, are hidden
-// wherever they stand. A write that fails is dropped: the trace never changes the run.
+// exchange; Close writes the last line. It fails closed: every line written passes the
+// scrubber (secrets.h), which hides every private value learnt so far: those the caller hands
+// in, those it learns later (Learn), and everything the records reveal. A write that fails is
+// dropped: the trace never changes the run. The writer reads no environment variable.
 #pragma once
 
 #include <chrono>
@@ -26,21 +26,38 @@
 #include "errors/error.h"
 #include "platform/file.h"
 #include "platform/http/exchange_observer.h"
-#include "platform/http/network_settings.h"
-#include "trace/redaction.h"
+#include "trace/secrets.h"
 
 namespace velto::trace {
 
+// The private values of a run that its settings give.
+struct RunSecrets {
+  std::string email;
+  std::string password;
+  std::vector<std::string> values{};  // the consumer key and secret, and any other
+  // The values of the proxy variables: their user and password are learnt as libcurl decodes
+  // them.
+  std::vector<std::string> proxy_addresses{};
+  // The consumer document's address: the values of its query are learnt.
+  std::string consumer_url{};
+};
+
+// The longest last line, in bytes; a longer one is cut.
+inline constexpr std::size_t kLastLineLimit = std::size_t{4} << 10;
+
 class Writer : public platform::http::ExchangeObserver {
  public:
-  Writer(int fd, std::chrono::steady_clock::time_point run_start,
-         const std::vector<std::string>& secrets);
+  Writer(int fd, std::chrono::steady_clock::time_point run_start, const RunSecrets& secrets);
   ~Writer() override = default;
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
+  // Learns a private value known outside any exchange (a loaded session's user name and
+  // Authorization value).
+  void Learn(std::string_view value);
   void Observe(const platform::http::ExchangeRecord& exchange) override;
-  // Writes `last_line` (its credentials removed) and closes the file; later writes are dropped.
+  // Writes `last_line` as one line, scrubbed and cut at kLastLineLimit, and closes the file;
+  // later writes are dropped.
   void Close(std::string_view last_line);
 
  private:
@@ -52,14 +69,9 @@ class Writer : public platform::http::ExchangeObserver {
   int records_ = 0;
 };
 
-// The trace at `path` opened, or null when `path` is empty; `secrets` are the run's values that
-// it hides wherever they stand.
+// The trace at `path` opened, or null when `path` is empty.
 [[nodiscard]] errors::Result<std::unique_ptr<Writer>> Open(
     std::string_view path, std::chrono::steady_clock::time_point run_start,
-    const std::vector<std::string>& secrets);
-
-// The secrets the proxy addresses of `network` hold, as a record may show them: for
-// "http://user:password@host", user:password, the password and the password form-decoded.
-[[nodiscard]] std::vector<std::string> ProxySecrets(const platform::http::NetworkSettings& network);
+    const RunSecrets& secrets);
 
 }  // namespace velto::trace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "sandbox/echo.h"
+#include "sandbox/encoding.h"
 #include "sandbox/sandbox.h"
 #include "tests/e2e/velto_run_fixture.h"
 #include "tests/support/connect_proxy.h"
@@ -45,12 +47,36 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// `value` as it stands, form-encoded ("+" for a blank) and percent-encoded ("%20"), each with
-// upper- and lower-case escapes.
+// The Base64 characters that spell only `value`'s bytes when `before` bytes come before it.
+std::string Base64Core(const std::string& value, std::size_t before) {
+  const std::string encoded = sandbox::Base64(std::string(before, 'x') + value);
+  const std::size_t first = (4 * before + 2) / 3;
+  const std::size_t last = 8 * (before + value.size()) / 6;
+  return last > first ? encoded.substr(first, last - first) : std::string();
+}
+
+// `value` in every form a service may echo it in: as it stands, form-encoded ("+" for a blank)
+// and percent-encoded ("%20"), each with upper- and lower-case escapes, percent-encoded twice,
+// as HTML references, script and JSON escapes, in Base64 at each alignment (where that is long
+// enough not to stand anywhere by chance) and, for an e-mail address, in either case.
 std::vector<std::string> Forms(const std::string& value) {
   const std::string form = test_support::FormEscape(value);
   const std::string percent = std::regex_replace(form, std::regex(R"(\+)"), "%20");
-  return {value, form, LowerEscapes(form), percent, LowerEscapes(percent)};
+  std::vector<std::string> forms = {value, form, LowerEscapes(form), percent,
+                                    LowerEscapes(percent)};
+  using sandbox::Echo;
+  for (const Echo echo : {Echo::kPercentTwice, Echo::kHexReferences, Echo::kDecimalReferences,
+                          Echo::kScriptEscapes, Echo::kJsonEscapes, Echo::kJsonSlashes}) {
+    forms.push_back(sandbox::Encoded(value, echo));
+  }
+  for (std::size_t before = 0; before < 3; ++before) {
+    if (std::string core = Base64Core(value, before); core.size() >= 8) forms.push_back(core);
+  }
+  if (value.find('@') != std::string::npos) {
+    forms.push_back(sandbox::Encoded(value, Echo::kLowerCase));
+    forms.push_back(sandbox::Encoded(value, Echo::kUpperCase));
+  }
+  return forms;
 }
 
 // A trace cut into its records ("#1 ..." up to the next) and its last line.
@@ -132,6 +158,9 @@ class TraceTest : public test_support::OverEachHttpVersion<VeltoRunTest> {
   void ExpectNothingSecretIn(const std::string& text) {
     std::vector<std::string> secrets = sandbox().IssuedSecrets();
     secrets.emplace_back(kProxyPassword);
+    const auto& account = sandbox().config().account;
+    secrets.push_back(account.email + ":" + account.password);
+    secrets.insert(secrets.end(), served_.begin(), served_.end());
     for (const std::string& value : sandbox().PersonalValuesServed()) {
       if (value.size() >= kShortestPersonalValue) secrets.push_back(value);
     }
@@ -143,7 +172,11 @@ class TraceTest : public test_support::OverEachHttpVersion<VeltoRunTest> {
     }
   }
 
+  // A value of the test's own that the trace must hide too: one a scripted reply serves, say.
+  void AddServed(std::string value) { served_.push_back(std::move(value)); }
+
   std::vector<std::string> traces_;
+  std::vector<std::string> served_;
 };
 INSTANTIATE_TEST_SUITE_P(Over, TraceTest, test_support::EachHttpVersion(),
                          test_support::HttpVersionName);
@@ -292,6 +325,223 @@ TEST_P(TraceTest, APageShowsNoneOfTheRunsSecretSettings) {
   EXPECT_EQ(TraceText().find(secret), std::string::npos) << TraceText();
 }
 
+// Each case makes the service answer as a real one may: after a redirect, with a refusal that
+// carries credentials or personal data, echoing what it was sent in another encoding, in a
+// reason phrase, a header name or a JSON key. TearDown scans every trace for every form of
+// every secret and served value.
+TEST_P(TraceTest, HoldsNoSecretWhateverTheServiceEchoesOrAnswers) {
+  using sandbox::Echo;
+  const std::vector<Echo> all_echoes = {
+      Echo::kAsIs,          Echo::kUpperCase,         Echo::kLowerCase,
+      Echo::kHexReferences, Echo::kDecimalReferences, Echo::kScriptEscapes,
+      Echo::kJsonEscapes,   Echo::kJsonSlashes,       Echo::kPercentTwice,
+      Echo::kBase64};
+  const std::string json = "application/json";
+  const std::string email = sandbox().config().account.email;
+  const std::string username = sandbox().config().account.username;
+  const std::string signin_page =
+      "<html><head><title>Sign in</title></head><body><form>"
+      "<input type=\"hidden\" name=\"_csrf\" value=\"csrf-scripted-0042\"/></form></body></html>";
+  AddServed("csrf-scripted-0042");
+  for (const char* value : {"ot-201-refused", "os-201-refused", "at-201-refused", "rt-201-refused",
+                            "ck-500-echoed", "cs-500-echoed", "Samantha Q Athlete", "saved-token",
+                            "qk-0042-secret", "ck-env-0042", "cs-env-0042"}) {
+    AddServed(value);
+  }
+  const struct {
+    const char* name;
+    std::function<void(sandbox::Sandbox&)> arrange;
+    bool session;
+    std::vector<std::string>
+        env;  // set in the run's environment; "?..." ends the document's address
+    int exit_status;
+  } cases[] = {
+      {"answers behind a redirect",
+       [this](sandbox::Sandbox& s) {
+         s.Redirects({.host_label = "",
+                      .path = "/oauth_consumer.json",
+                      .to_host_label = "",
+                      .final_url = s.ConsumerURL()});
+         s.Redirects({.host_label = "connectapi",
+                      .path = kProfilePath,
+                      .to_host_label = "connectapi",
+                      .final_url = s.URL("connectapi", kProfilePath)});
+         s.Redirects(
+             {.host_label = "connectapi",
+              .path = kActivitiesPath,
+              .to_host_label = "connectapi",
+              .final_url = s.URL("connectapi", std::string(kActivitiesPath) + "?limit=5&start=0")});
+       },
+       false,
+       {},
+       0},
+      {"an OAuth 1.0 answer refused with 201",
+       [](sandbox::Sandbox& s) {
+         s.Script("connectapi", kPreauthorizedPath,
+                  Reply{201, "oauth_token=ot-201-refused&oauth_token_secret=os-201-refused"}, 1);
+       },
+       false,
+       {},
+       1},
+      {"an exchange answer refused with 201",
+       [&json](sandbox::Sandbox& s) {
+         s.Script("connectapi", kExchangePath,
+                  Reply{201,
+                        R"({"access_token":"at-201-refused","refresh_token":"rt-201-refused",)"
+                        R"("token_type":"Bearer"})",
+                        {{"Content-Type", json}}},
+                  1);
+       },
+       false,
+       {},
+       1},
+      {"a consumer document refused with its credentials",
+       [](sandbox::Sandbox& s) {
+         s.Script(
+             "", "/oauth_consumer.json",
+             Reply{500, R"({"consumer_key":"ck-500-echoed","consumer_secret":"cs-500-echoed"})"},
+             1);
+       },
+       false,
+       {},
+       1},
+      {"a profile refused with the profile",
+       [&](sandbox::Sandbox& s) {
+         s.Script(
+             "connectapi", kProfilePath,
+             Reply{403,
+                   R"({"userName":")" + username +
+                       R"(","fullName":"Samantha Q Athlete","message":"Locked: )" + email + R"("})",
+                   {{"Content-Type", "text/plain"}, {"X-Login-User", username}},
+                   sandbox::Fault::kNone,
+                   0,
+                   0,
+                   "Locked: " + email},
+             1);
+       },
+       false,
+       {},
+       1},
+      {"the sign-in form echoed in every encoding",
+       [&](sandbox::Sandbox& s) {
+         s.Script("sso", "/sso/signin", Reply{200, signin_page, {{"Content-Type", "text/html"}}},
+                  1);
+         s.Script("sso", "/sso/signin",
+                  Reply{.status = 403,
+                        .body = "<html><title>Locked</title>\n",
+                        .headers = {{"Content-Type", "text/html"}},
+                        .reason = "Locked: " + email,
+                        .echo = all_echoes},
+                  1);
+       },
+       false,
+       {},
+       1},
+      {"a saved session refused, its token, user name and e-mail echoed",
+       [&](sandbox::Sandbox& s) {
+         s.Script("connectapi", kActivitiesPath,
+                  Reply{.status = 401,
+                        .body = R"({"linkedAccounts": {")" + email + R"(": {")" + username +
+                                R"(": 1}}, "message": "no access for )" + email + "\"}",
+                        .headers = {{"Content-Type", json},
+                                    {"X-Login-User", username},
+                                    {"X-" + username, "1"}},
+                        .reason = "Locked: " + email},
+                  1);
+       },
+       true,
+       {},
+       1},
+      {"a saved session refused, its Authorization echoed",
+       [&all_echoes](sandbox::Sandbox& s) {
+         s.Script(
+             "connectapi", kActivitiesPath,
+             Reply{.status = 401, .headers = {{"Content-Type", "text/plain"}}, .echo = all_echoes},
+             1);
+       },
+       true,
+       {},
+       1},
+      {"a proxy password holding a raw slash",
+       [](sandbox::Sandbox&) {},
+       true,
+       {"https_proxy=http://velto:pa/ss@127.0.0.1:9"},
+       1},
+      {"a consumer address with a query",
+       [](sandbox::Sandbox&) {},
+       false,
+       {"?key=qk-0042-secret"},
+       0},
+      {"the consumer credentials of the settings echoed by a refused document",
+       [](sandbox::Sandbox& s) {
+         s.Script(
+             "", "/oauth_consumer.json",
+             Reply{500, "key ck-env-0042, secret cs-env-0042", {{"Content-Type", "text/plain"}}},
+             1);
+       },
+       false,
+       {"GARMIN_OAUTH_CONSUMER_KEY=ck-env-0042", "GARMIN_OAUTH_CONSUMER_SECRET=cs-env-0042"},
+       1},
+  };
+  AddSecret("pa/ss");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.File(kSessionFile));
+    c.arrange(sandbox());
+    std::vector<std::string> env;
+    WriteEnv();
+    for (const std::string& setting : c.env) {
+      if (setting.starts_with("?")) {
+        dir_.Write(".env", std::regex_replace(EnvText(), std::regex("oauth_consumer\\.json"),
+                                              "oauth_consumer.json" + setting));
+      } else {
+        env.push_back(setting);
+      }
+    }
+    if (c.session) dir_.Write(kSessionFile, SessionText(sandbox().AcceptToken("saved-token")));
+    const auto& run = TracedRun(env);
+    EXPECT_EQ(run.exit_status, c.exit_status) << run.std_err;
+    const std::string text = TraceText();
+    EXPECT_THAT(text, HasSubstr("\nexit ")) << text;
+    sandbox().ClearScripts();
+  }
+}
+
+TEST_P(TraceTest, ShowsTheStructureOfAnswersBehindARedirectAndTheReasonOfARefusal) {
+  sandbox().Redirects({.host_label = "connectapi",
+                       .path = kProfilePath,
+                       .to_host_label = "connectapi",
+                       .final_url = sandbox().URL("connectapi", kProfilePath)});
+  WriteEnv();
+  const auto& run = TracedRun();
+  ASSERT_EQ(run.exit_status, 0) << run.std_err;
+  EXPECT_THAT(TraceText(), HasSubstr("\"userName\": string(9)"));
+
+  WriteSession();
+  sandbox().Script("connectapi", kActivitiesPath,
+                   Reply{401,
+                         R"({"error":"invalid_token","message":"saved-token expired"})",
+                         {{"Content-Type", "application/json"}}},
+                   1);
+  const auto& refused = TracedRun();
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_THAT(TraceText(), HasSubstr(R"(< body: {"error": "invalid_token", "message": "<hidden> )"
+                                     R"(expired"})"));
+  const Transcript transcript = Parse(TraceText());
+  EXPECT_TRUE(transcript.last_line.starts_with("exit 1: Failed to get activities: "))
+      << transcript.last_line;
+  AddServed("saved-token");
+}
+
+TEST_P(TraceTest, HidesTheCredentialsARefusingProxyNames) {
+  test_support::ConnectProxy proxy(test_support::ConnectProxy::Mode::kRefuse);
+  WriteEnv();
+  WriteSession();
+  const auto& run = TracedRun({"https_proxy=" + ProxyURL(proxy)});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_THAT(TraceText(), HasSubstr("< 403 Forbidden for <hidden>\n"));
+}
+
 TEST_P(TraceTest, AProxiedRunShowsTheConnectAndHidesTheProxysCredentials) {
   test_support::ConnectProxy proxy(test_support::ConnectProxy::Mode::kTunnel);
   WriteEnv();
@@ -317,6 +567,53 @@ TEST_P(TraceTest, ASignInCutShortByTheReaderEndsBySigpipe) {
   const Transcript transcript = Parse(TraceText());
   EXPECT_EQ(transcript.records.size(), 7u);  // the listing is not asked for
   EXPECT_EQ(transcript.last_line, "exit by SIGPIPE");
+}
+
+TEST_P(TraceTest, NoBodyCanForgeALineAndTheLastLineIsOneLineCutAt4KiB) {
+  const std::string forged = "slow down\n#9 +1ms 1ms\n< 200 OK\nexit 0\n" + std::string(8000, 'x');
+  sandbox().Script("connectapi", kPreauthorizedPath,
+                   Reply{429, forged, {{"Content-Type", "text/plain"}}}, 1);
+  WriteEnv();
+  const auto& run = TracedRun();
+  EXPECT_EQ(run.exit_status, 1);
+  const std::string text = TraceText();
+  const Transcript transcript = Parse(text);
+  EXPECT_EQ(transcript.records.size(), 5u) << text;
+  EXPECT_THAT(transcript.records.back(), HasSubstr("\n| #9 +1ms 1ms\n| < 200 OK\n| exit 0\n"));
+  EXPECT_TRUE(transcript.last_line.starts_with(
+      "exit 1: Login failed: authentication error: SSO login failed: failed to get OAuth1 token: "))
+      << transcript.last_line;
+  EXPECT_THAT(transcript.last_line, HasSubstr("slow down\\n#9 +1ms 1ms\\n< 200 OK\\nexit 0\\n"));
+  EXPECT_EQ(transcript.last_line.size(), 4096u);
+  EXPECT_TRUE(text.ends_with(transcript.last_line + "\n"));
+}
+
+// A password short enough to stand inside the trace's own words is hidden where it stands
+// whole, and nowhere else.
+class TraceOfAShortPasswordTest : public VeltoRunTest {
+ protected:
+  sandbox::Config SandboxConfig() const override {
+    sandbox::Config config;
+    config.account.password = "mb";
+    return config;
+  }
+};
+
+TEST_F(TraceOfAShortPasswordTest, LeavesTheWordsThatHoldItWhole) {
+  sandbox().Script("sso", "/sso/signin",
+                   Reply{200, R"(<input type="hidden" name="_csrf" value="c-1"/>)"}, 1);
+  sandbox().Script("sso", "/sso/signin",
+                   Reply{200,
+                         "<title>Locked</title>\nwrong: mb, (mb) mb\nembed",
+                         {{"Content-Type", "text/plain"}}},
+                   1);
+  WriteEnv();
+  const auto& run = Velto({std::string("VELTO_TRACE=") + kTrace});
+  EXPECT_EQ(run.exit_status, 1);
+  const std::string text = dir_.Read(kTrace);
+  EXPECT_THAT(text, HasSubstr("> GET /sso/embed?"));
+  EXPECT_THAT(text, HasSubstr("| wrong: <hidden>, (<hidden>) <hidden>\n| embed\n"));
+  EXPECT_EQ(text.find("<hidden>mb"), std::string::npos);
 }
 
 class TraceFileTest : public VeltoRunTest {};

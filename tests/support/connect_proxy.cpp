@@ -15,6 +15,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <openssl/evp.h>
+
 #include "sandbox/tls_identity.h"
 
 namespace velto::test_support {
@@ -58,6 +60,20 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 // The value of header `name` in a request head, or empty.
+// "user:password" of a Basic authorization value; empty for another.
+std::string Credentials(std::string_view authorization) {
+  if (!authorization.starts_with("Basic ")) return "";
+  const std::string_view encoded = authorization.substr(6);
+  std::string decoded(encoded.size(), '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                                reinterpret_cast<const unsigned char*>(encoded.data()),
+                                static_cast<int>(encoded.size()));
+  if (n < 0) return "";
+  decoded.resize(static_cast<std::size_t>(n));
+  while (!decoded.empty() && decoded.back() == '\0') decoded.pop_back();
+  return decoded;
+}
+
 std::string HeaderValue(std::string_view head, std::string_view name) {
   for (std::size_t line = head.find("\r\n"); line != std::string_view::npos;) {
     const std::size_t start = line + 2;
@@ -230,9 +246,12 @@ void ConnectProxy::Serve(int client_fd) {
     connects_.push_back({target, HeaderValue(head.substr(0, end + 2), "Proxy-Authorization")});
   }
   if (mode_ == Mode::kRefuse) {
-    client.Send(
-        "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 17\r\n"
-        "\r\nrefused by proxy\n");
+    // As a proxy may, its reason phrase names the credentials it refused.
+    const std::string given =
+        Credentials(HeaderValue(head.substr(0, end + 2), "Proxy-Authorization"));
+    client.Send("HTTP/1.1 403 Forbidden" + (given.empty() ? "" : " for " + given) +
+                "\r\nContent-Type: text/plain\r\nContent-Length: 17\r\n"
+                "\r\nrefused by proxy\n");
     return;
   }
   Tunnel(client, target, head.substr(end + 4));

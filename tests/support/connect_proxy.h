@@ -6,7 +6,8 @@
 // leaves the machine. What goes through the tunnel is relayed as it is, whatever the protocol.
 // The modes:
 //   kTunnel  answers 200 and relays bytes both ways until either side hangs up;
-//   kRefuse  answers 403 with a short body and hangs up;
+//   kRefuse  answers 403 with a short body and hangs up, its reason phrase naming the
+//            "user:password" of a Basic Proxy-Authorization;
 //   kClosed  listens nowhere: its port was free a moment ago, so a connection is refused.
 // Every CONNECT is recorded as it arrived. Behind TLS (Transport::kTls) it is an https proxy
 // whose certificate, for 127.0.0.1, a CA of its own signed (CAPem()); a client that does not

@@ -56,32 +56,33 @@ TEST(RecordTextTest, ShowsEveryRequestOfTheExchangeWithItsCredentialsHidden) {
   Secrets secrets;
   const ExchangeRecord exchange = SignInPost();
   LearnFromRecord(exchange, secrets);
-  EXPECT_EQ(RecordText(3, std::chrono::steady_clock::time_point(), exchange, secrets),
-            "#3 +412ms 18ms\n"
-            "* new connection, HTTP/1.1, 127.0.0.1:3128, TLSv1.3 (via proxy "
-            "http://<hidden>@127.0.0.1:3128)\n"
-            "> CONNECT sso.example.com:443\n"
-            "> Host: sso.example.com:443\n"
-            "> Proxy-Authorization: Basic <hidden>\n"
-            "< 200 Connection established\n"
-            "> POST /sso/signin?service=x\n"
-            "> Host: sso.example.com\n"
-            "> Cookie: SESSION=<hidden>\n"
-            "> Content-Type: application/x-www-form-urlencoded\n"
-            "> body: _csrf=<hidden>&embed=true&password=<hidden>&username=<hidden>\n"
-            "< 302 Found\n"
-            "< Location: https://sso.example.com/sso/done?ticket=<hidden>\n"
-            "< Set-Cookie: SESSION=<hidden>; Path=/\n"
-            "* reused connection, HTTP/1.1, 127.0.0.1:3128, TLSv1.3 (via proxy "
-            "http://<hidden>@127.0.0.1:3128)\n"
-            "> GET /sso/done?ticket=<hidden>\n"
-            "> Host: sso.example.com\n"
-            "> Cookie: SESSION=<hidden>\n"
-            "< 200 OK\n"
-            "< Content-Type: text/html\n"
-            "< body: 45 bytes, text/html\n"
-            "| <p>ticket <hidden> for <hidden>, session <hidden></p>\n"
-            "! read failed near <hidden>\n");
+  EXPECT_EQ(
+      secrets.ScrubLines(RecordText(3, std::chrono::steady_clock::time_point(), exchange, secrets)),
+      "#3 +412ms 18ms\n"
+      "* new connection, HTTP/1.1, 127.0.0.1:3128, TLSv1.3 (via proxy "
+      "http://<hidden>@127.0.0.1:3128)\n"
+      "> CONNECT sso.example.com:443\n"
+      "> Host: sso.example.com:443\n"
+      "> Proxy-Authorization: Basic <hidden>\n"
+      "< 200 Connection established\n"
+      "> POST /sso/signin?service=x\n"
+      "> Host: sso.example.com\n"
+      "> Cookie: SESSION=<hidden>\n"
+      "> Content-Type: application/x-www-form-urlencoded\n"
+      "> body: _csrf=<hidden>&embed=true&password=<hidden>&username=<hidden>\n"
+      "< 302 Found\n"
+      "< Location: https://sso.example.com/sso/done?ticket=<hidden>\n"
+      "< Set-Cookie: SESSION=<hidden>; Path=/\n"
+      "* reused connection, HTTP/1.1, 127.0.0.1:3128, TLSv1.3 (via proxy "
+      "http://<hidden>@127.0.0.1:3128)\n"
+      "> GET /sso/done?ticket=<hidden>\n"
+      "> Host: sso.example.com\n"
+      "> Cookie: SESSION=<hidden>\n"
+      "< 200 OK\n"
+      "< Content-Type: text/html\n"
+      "< body: 45 bytes, text/html\n"
+      "| <p>ticket <hidden> for <hidden>, session <hidden></p>\n"
+      "! read failed near <hidden>\n");
 }
 
 TEST(RecordTextTest, LearnsTheCredentialsOfAuthorizationHeaders) {
@@ -96,6 +97,17 @@ TEST(RecordTextTest, LearnsTheCredentialsOfAuthorizationHeaders) {
   LearnFromRecord(exchange, secrets);
   EXPECT_EQ(secrets.Scrub("ck/1 ck%2F1 ot-1 sig= bearer-1"),
             "<hidden> <hidden> <hidden> <hidden> <hidden>");
+}
+
+TEST(RecordTextTest, WritesABodyAndAFailureThatHoldLineBreaksAsOneLineEach) {
+  ExchangeRecord exchange;
+  exchange.hops.push_back(HopRecord{.url = "https://sso.example.com/x",
+                                    .heads = {{"POST /x HTTP/1.1\r\n\r\n", {}}},
+                                    .body = "a\n#2 +0ms 0ms\r\nexit 0"});
+  exchange.error = "broke\nexit 0";
+  EXPECT_EQ(RecordText(1, exchange.start, exchange, Secrets()),
+            "#1 +0ms 0ms\n* no connection\n> POST /x\n> body: a\\n#2 +0ms 0ms\\r\\nexit 0\n"
+            "! broke\\nexit 0\n");
 }
 
 TEST(RecordTextTest, SaysWhenNoConnectionWasMade) {

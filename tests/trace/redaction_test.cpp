@@ -1,5 +1,5 @@
-// The redaction rules, by field name and by value: each table row is a place where a
-// credential would otherwise stand in the trace.
+// The field rules: each table row is a place where a credential would otherwise stand in the
+// trace.
 #include "trace/redaction.h"
 
 #include <gmock/gmock.h>
@@ -11,46 +11,7 @@
 namespace velto::trace {
 namespace {
 
-using ::testing::UnorderedElementsAre;
-
-TEST(EncodedFormsTest, GivesEveryFormAValueTakesInAFormAPageOrJson) {
-  EXPECT_THAT(EncodedForms("pa ss+word&1\""),
-              UnorderedElementsAre("pa ss+word&1\"", "pa+ss%2Bword%261%22", "pa+ss%2bword%261%22",
-                                   "pa%20ss%2Bword%261%22", "pa%20ss%2bword%261%22",
-                                   "pa ss+word&amp;1&quot;", "pa ss+word&1\\\""));
-  EXPECT_THAT(EncodedForms("plain-token_1"), UnorderedElementsAre("plain-token_1"));
-  EXPECT_TRUE(EncodedForms("").empty());
-}
-
-TEST(SecretsTest, HidesEachFormOfEverySecretWhereverItStands) {
-  Secrets secrets;
-  secrets.Add("athlete@example.com");
-  secrets.Add("pa ss+word&1");
-  secrets.Add("");  // nothing to hide, and nothing hidden by it
-  const struct {
-    std::string text;
-    std::string shown;
-  } cases[] = {
-      {"user athlete@example.com here", "user <hidden> here"},
-      {"username=athlete%40example.com&password=pa+ss%2Bword%261",
-       "username=<hidden>&password=<hidden>"},
-      {"?p=pa%20ss%2bword%261#", "?p=<hidden>#"},
-      {R"(value="pa ss+word&amp;1")", R"(value="<hidden>")"},
-      {"twice athlete@example.comathlete@example.com", "twice <hidden><hidden>"},
-      {"nothing secret", "nothing secret"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(secrets.Scrub(c.text), c.shown) << c.text;
-}
-
-TEST(SecretsTest, HidesALongerSecretWholeBeforeAShorterOneInsideIt) {
-  Secrets secrets;
-  secrets.Add("abc");
-  secrets.Add("xxabcxx");
-  EXPECT_EQ(secrets.Scrub("1 xxabcxx 2 abc"), "1 <hidden> 2 <hidden>");
-}
-
 TEST(RedactPairsTest, HidesTheValuesOfTheSignInAndOAuthFields) {
-  const Secrets none;
   const struct {
     std::string pairs;
     std::string shown;
@@ -66,18 +27,10 @@ TEST(RedactPairsTest, HidesTheValuesOfTheSignInAndOAuthFields) {
       {"limit=5&start=0", "limit=5&start=0"},
       {"ticket", "ticket"},
   };
-  for (const auto& c : cases) EXPECT_EQ(RedactPairs(c.pairs, none), c.shown) << c.pairs;
+  for (const auto& c : cases) EXPECT_EQ(RedactPairs(c.pairs), c.shown) << c.pairs;
 }
 
-TEST(RedactPairsTest, ScrubsKnownSecretsFromTheOtherFields) {
-  Secrets secrets;
-  secrets.Add("ST-123");
-  EXPECT_EQ(RedactPairs("next=https%3A%2F%2Fx%2F%3Fticket%3DST-123&a=1", secrets),
-            "next=https%3A%2F%2Fx%2F%3Fticket%3D<hidden>&a=1");
-}
-
-TEST(RedactURLTest, HidesUserInfoAndSecretParameters) {
-  const Secrets none;
+TEST(RedactURLTest, HidesUserInfoAsTheParserFindsItAndSecretParameters) {
   const struct {
     std::string url;
     std::string shown;
@@ -89,26 +42,16 @@ TEST(RedactURLTest, HidesUserInfoAndSecretParameters) {
        "/oauth-service/oauth/preauthorized?ticket=<hidden>&accepts-mfa-tokens=true"},
       {"/sso/embed", "/sso/embed"},
       {"sso.example.com:443", "sso.example.com:443"},
+      // An "@" in a query or path is no user-info; one that does not parse loses it all.
+      {"https://host/p?next=a@b", "https://host/p?next=a@b"},
+      {"https://host/a@b", "https://host/a@b"},
+      {"https://u:p/w@host/", "https://<hidden>@host/"},
+      {"https://u:p@[bad/x", "https://<hidden>@[bad/x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(RedactURL(c.url, none), c.shown) << c.url;
-}
-
-TEST(HideUserInfoTest, HidesAProxysUserInfoWithOrWithoutAScheme) {
-  const struct {
-    std::string address;
-    std::string shown;
-  } cases[] = {
-      {"http://velto:pr0xy@127.0.0.1:3128", "http://<hidden>@127.0.0.1:3128"},
-      {"velto:p@ss@127.0.0.1:3128", "<hidden>@127.0.0.1:3128"},
-      {"https://127.0.0.1:3128", "https://127.0.0.1:3128"},
-      {"http://127.0.0.1:3128/a@b", "http://127.0.0.1:3128/a@b"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(HideUserInfo(c.address), c.shown) << c.address;
+  for (const auto& c : cases) EXPECT_EQ(RedactURL(c.url), c.shown) << c.url;
 }
 
 TEST(RedactHeaderTest, KeepsTheSchemeWordCookieNamesAndAttributes) {
-  Secrets secrets;
-  secrets.Add("athlete@example.com");
   const struct {
     std::string name;
     std::string value;
@@ -128,11 +71,10 @@ TEST(RedactHeaderTest, KeepsTheSchemeWordCookieNamesAndAttributes) {
        "https://sso.example.com/sso/embed?ticket=<hidden>"},
       {"referer", "https://u:p@sso.example.com/a?_csrf=x",
        "https://<hidden>@sso.example.com/a?_csrf=<hidden>"},
-      {"X-Echo", "for athlete@example.com", "for <hidden>"},
       {"content-type", "text/html", "text/html"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(RedactHeader(c.name, c.value, secrets), c.shown) << c.name << ": " << c.value;
+    EXPECT_EQ(RedactHeader(c.name, c.value), c.shown) << c.name << ": " << c.value;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/hidden.h"
 #include "platform/strings.h"
+
 namespace velto::platform::http {
 namespace {
 
@@ -18,6 +19,12 @@ std::optional<std::pair<std::size_t, std::size_t>> UserInfo(std::string_view val
 }
 
 }  // namespace
+
+std::optional<std::string_view> TypedUserInfo(std::string_view value) {
+  const auto info = UserInfo(value);
+  if (!info) return std::nullopt;
+  return value.substr(info->first, info->second - info->first);
+}
 
 std::string WithUserInfoHidden(std::string_view value) {
   std::string shown(value);

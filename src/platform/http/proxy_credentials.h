@@ -6,6 +6,7 @@
 // look valid once they are gone.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ namespace velto::platform::http {
 // there is no "://") up to the last "@", which stays. Works on the text as it is, so a value
 // that does not parse as a URL loses its credentials too; one without "@" is returned unchanged.
 std::string WithUserInfoHidden(std::string_view value);
+
+// The user-info of `value` by the same rule, without its "@"; none when it has no "@".
+std::optional<std::string_view> TypedUserInfo(std::string_view value);
 
 // `text` with every proxy variable's value of `network` (http_proxy, https_proxy, all_proxy,
 // no_proxy and their upper-case forms) shown WithUserInfoHidden, and any other copy of such a

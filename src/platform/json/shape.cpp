@@ -22,7 +22,13 @@ class ShapeHandler {
   static constexpr std::size_t max_key_size = std::size_t(-1);
   static constexpr std::size_t max_string_size = std::size_t(-1);
 
-  explicit ShapeHandler(const StringSeen* seen) : seen_(seen) {}
+  struct Wanted {
+    const StringSeen* seen;
+    const KeyShown* shown;
+  };
+  explicit ShapeHandler(Wanted wanted)
+      : seen_(wanted.seen != nullptr && *wanted.seen ? wanted.seen : nullptr),
+        shown_(wanted.shown != nullptr && *wanted.shown ? wanted.shown : nullptr) {}
   std::string& text() { return text_; }
 
   bool on_document_begin(error_code&) { return true; }
@@ -70,18 +76,22 @@ class ShapeHandler {
   }
 
   bool on_string_part(JsonView s, std::size_t, error_code&) {
-    if (seen_ != nullptr && *seen_) string_.append(s.data(), s.size());
+    if (seen_ != nullptr || shown_ != nullptr) string_.append(s.data(), s.size());
     return true;
   }
   bool on_string(JsonView s, std::size_t total, error_code&) {
     const bool member = after_key_;
     const std::string key = std::move(key_);
     Value();
-    text_ += "string(" + std::to_string(total) + ")";
-    if (member && seen_ != nullptr && *seen_) {
-      string_.append(s.data(), s.size());
-      (*seen_)(key, string_);
+    if (member && (seen_ != nullptr || shown_ != nullptr)) string_.append(s.data(), s.size());
+    if (member && shown_ != nullptr && (*shown_)(key)) {
+      text_ += '"';
+      Escape(string_);
+      text_ += '"';
+    } else {
+      text_ += "string(" + std::to_string(total) + ")";
     }
+    if (member && seen_ != nullptr) (*seen_)(key, string_);
     string_.clear();
     return true;
   }
@@ -128,6 +138,7 @@ class ShapeHandler {
   }
 
   const StringSeen* seen_;
+  const KeyShown* shown_;
   std::string text_;
   std::vector<Open> open_;
   std::string key_;
@@ -141,10 +152,10 @@ bool OnlyWhiteSpace(std::string_view s) {
 
 }  // namespace
 
-Shape ShapeOf(std::string_view text, const StringSeen& seen) {
+Shape ShapeOf(std::string_view text, const StringSeen& seen, const KeyShown& shown) {
   boost::json::parse_options options;
   options.max_depth = kMaxDepth;
-  boost::json::basic_parser<ShapeHandler> parser(options, &seen);
+  boost::json::basic_parser<ShapeHandler> parser(options, ShapeHandler::Wanted{&seen, &shown});
   error_code ec;
   std::size_t used = 0;
   try {

@@ -6,7 +6,7 @@
 //
 // The text is read like a body the client decodes: its first value, white space around it
 // allowed. What cannot be read is reported as the byte offset where reading stopped, never
-// with any of its text. Keys are shown JSON-escaped; values never.
+// with any of its text. Keys are shown JSON-escaped; values only where `shown` asks for them.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,11 @@ struct Shape {
 // Called with the key and the decoded value of each string that is an object member.
 using StringSeen = std::function<void(std::string_view key, std::string_view value)>;
 
+// Whether the string values of members of this key are shown, JSON-escaped, in place of their
+// type and length: a refusal's reason, say.
+using KeyShown = std::function<bool(std::string_view key)>;
+
 // The structure of `text`; `seen`, when given, learns each string member on the way.
-Shape ShapeOf(std::string_view text, const StringSeen& seen = {});
+Shape ShapeOf(std::string_view text, const StringSeen& seen = {}, const KeyShown& shown = {});
 
 }  // namespace velto::platform::json

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/ascii_case.h"
+#include "platform/hidden.h"
 
 namespace velto::platform::url {
 namespace {
@@ -212,6 +213,21 @@ errors::Result<std::string> Resolve(std::string_view base, std::string_view refe
     return errors::Fail(CurlError("resolve URL", resolved ? CURLUE_NO_HOST : resolved.error()));
   }
   return std::move(**resolved);
+}
+
+std::optional<std::string> WithParsedUserInfoHidden(std::string_view address) {
+  const std::size_t scheme = address.find("://");
+  if (scheme == std::string_view::npos && !address.starts_with("//")) return std::string(address);
+  auto parsed = Parse(address);
+  if (!parsed) return std::nullopt;
+  if (parsed->user_info.empty()) return std::string(address);
+  const std::size_t begin = scheme == std::string_view::npos ? 2 : scheme + 3;
+  const std::size_t end = begin + parsed->user_info.size();
+  if (address.substr(begin, parsed->user_info.size()) != parsed->user_info ||
+      end >= address.size() || address[end] != '@') {
+    return std::nullopt;
+  }
+  return std::string(address.substr(0, begin)) + kHidden + std::string(address.substr(end));
 }
 
 }  // namespace velto::platform::url

@@ -10,6 +10,7 @@
 // <reason>" for a bad reference) and never repeat the URL, which may hold a secret.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,11 @@ struct URL {
 // segments removed. The same bytes are refused in `reference` as in a parsed URL.
 [[nodiscard]] errors::Result<std::string> Resolve(std::string_view base,
                                                   std::string_view reference);
+
+// An address from the wire (a Location, a Referer, a request's target) with its user-info, as
+// Parse finds it, shown as "<hidden>": "https://<hidden>@host/?q=a@b" (an "@" in a query is no
+// user-info). A reference without an authority has none and stands as it is. None when the
+// address does not parse: the caller then applies the rule for a typed address.
+std::optional<std::string> WithParsedUserInfoHidden(std::string_view address);
 
 }  // namespace velto::platform::url

@@ -19,6 +19,8 @@ TEST(ProxyCredentialsTest, TheUserInfoRunsFromTheSchemeToTheLastAt) {
       {"http://u:s3c@ret@proxy:3128/", "http://<hidden>@proxy:3128/"},
       {"http://u:s3c#ret@proxy:3128", "http://<hidden>@proxy:3128"},
       {"http://u:s3c ret@proxy:3128", "http://<hidden>@proxy:3128"},
+      {"http://u:pa/ss@proxy:3128", "http://<hidden>@proxy:3128"},
+      {"http://u:pa?s#s@proxy:3128", "http://<hidden>@proxy:3128"},
       {"u:s3cret@proxy:3128", "<hidden>@proxy:3128"},
       {"socks5h://u@proxy", "socks5h://<hidden>@proxy"},
       {"http://proxy:3128", "http://proxy:3128"},
