@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/output.h"
 #include "platform/process_end.h"
+#include "platform/run_signals.h"
 #include "trace/trace_writer.h"
 #include "types/activity.h"
 
@@ -77,6 +78,7 @@ class RunEnd {
 int main() {
   const auto start = std::chrono::steady_clock::now();
   velto::platform::output::HoldSigpipe();
+  velto::platform::run_signals::Install();
   auto credentials = velto::credentials::LoadEnvCredentials();
   if (!credentials) Fatal("Failed to load credentials: " + credentials.error()->Error());
   auto trace =

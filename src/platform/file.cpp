@@ -9,6 +9,7 @@
 #include <fstream>
 #include <utility>
 
+#include "platform/run_signals.h"
 #include "platform/system_reason.h"
 
 namespace velto::platform::file {
@@ -114,6 +115,8 @@ errors::Result<std::string> ReadFile(const std::string& path) {
 }
 
 errors::Status ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
+  // A signal that ends the run waits for the rename, so no temporary file is left behind.
+  const run_signals::Deferral hold;
   const auto resolved = Target(path);
   if (!resolved) return errors::Fail(resolved.error());
   const std::string& target = *resolved;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/file.h"
 #include "platform/url/form.h"
@@ -53,9 +54,11 @@ Writer::Writer(int fd, std::chrono::steady_clock::time_point run_start,
     : fd_(fd), run_start_(run_start) {
   for (const std::string& secret : secrets) secrets_.Add(secret);
   for (const std::string& secret : EnvironmentSecrets()) secrets_.Add(secret);
+  platform::run_signals::SetLastWords(this);
 }
 
 Writer::~Writer() {
+  platform::run_signals::SetLastWords(nullptr);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -65,16 +68,31 @@ void Writer::Observe(const platform::http::ExchangeRecord& exchange) {
 }
 
 void Writer::Close(std::string_view last_line) {
+  platform::run_signals::SetLastWords(nullptr);
   Write(secrets_.Scrub(last_line) + "\n");
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
+void Writer::Say(int signal) noexcept {
+  if (fd_ < 0) return;
+  // Built by hand and written at once: this runs in a signal handler.
+  char line[32] = "\nexit by ";
+  std::size_t end = std::strlen(line);
+  for (const char* c = platform::run_signals::SignalName(signal); *c != '\0'; ++c) line[end++] = *c;
+  line[end++] = '\n';
+  const std::size_t from = at_line_start_.load() ? 1 : 0;
+  (void)!::write(fd_, line + from, end - from);
+}
+
 void Writer::Write(std::string_view text) {
+  if (text.empty()) return;
+  at_line_start_.store(false);
   while (fd_ >= 0 && !text.empty()) {
     const ssize_t n = ::write(fd_, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
+    at_line_start_.store(text[static_cast<std::size_t>(n) - 1] == '\n');
     text.remove_prefix(static_cast<std::size_t>(n));
   }
 }

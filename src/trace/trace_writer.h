@@ -16,6 +16,7 @@
 // that fails is dropped: the trace never changes the run.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -24,11 +25,12 @@
 
 #include "errors/error.h"
 #include "platform/http/exchange_observer.h"
+#include "platform/run_signals.h"
 #include "trace/redaction.h"
 
 namespace velto::trace {
 
-class Writer : public platform::http::ExchangeObserver {
+class Writer : public platform::http::ExchangeObserver, public platform::run_signals::LastWords {
  public:
   Writer(int fd, std::chrono::steady_clock::time_point run_start,
          const std::vector<std::string>& secrets);
@@ -39,11 +41,15 @@ class Writer : public platform::http::ExchangeObserver {
   void Observe(const platform::http::ExchangeRecord& exchange) override;
   // Writes `last_line` (its credentials removed) and closes the file; later writes are dropped.
   void Close(std::string_view last_line);
+  // "exit by SIGTERM" (and so on) on a line of its own, when a signal ends the run.
+  void Say(int signal) noexcept override;
 
  private:
   void Write(std::string_view text);
 
   int fd_;
+  // False while a write may have left a line unfinished, read by Say.
+  std::atomic<bool> at_line_start_{true};
   std::chrono::steady_clock::time_point run_start_;
   Secrets secrets_;
   int records_ = 0;
