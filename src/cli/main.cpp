@@ -81,8 +81,9 @@ int main() {
   velto::platform::run_signals::Install();
   auto credentials = velto::credentials::LoadEnvCredentials();
   if (!credentials) Fatal("Failed to load credentials: " + credentials.error()->Error());
-  auto trace =
-      velto::trace::OpenFromEnvironment(start, {credentials->email, credentials->password});
+  const std::string sessionFile = "garmin_session.json";
+  auto trace = velto::trace::OpenFromEnvironment(start, {credentials->email, credentials->password},
+                                                 {".env", sessionFile});
   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
   const RunEnd end(trace->get());
   velto::platform::http::BaseSettings base;
@@ -92,7 +93,6 @@ int main() {
   if (!garminClient) end.Fail("Failed to create client: " + garminClient.error()->Error());
   auto& client = **garminClient;
 
-  const std::string sessionFile = "garmin_session.json";
   if (client.LoadSession(sessionFile)) {
     Print("Loaded existing session\n");
   } else {

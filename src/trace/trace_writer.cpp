@@ -1,5 +1,6 @@
 #include "trace/trace_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,29 @@ std::vector<std::string> EnvironmentSecrets() {
     if (const char* value = std::getenv(name)) AddProxyPassword(value, secrets);
   }
   return secrets;
+}
+
+// Refuses a trace that is one of the run's own files (the same device and inode). Only a
+// regular file can be one: anything else the file rule refuses anyway.
+errors::Status RefuseRunFile(const std::string& path, const RunFiles& files) {
+  struct stat trace{};
+  if (::stat(path.c_str(), &trace) != 0 || !S_ISREG(trace.st_mode)) return {};
+  const auto same = [&trace](int got, const struct stat& st) {
+    return got == 0 && st.st_dev == trace.st_dev && st.st_ino == trace.st_ino;
+  };
+  struct stat st{};
+  const char* what = nullptr;
+  if (same(::stat(files.env_file.c_str(), &st), st)) {
+    what = "the .env file";
+  } else if (same(::stat(files.session_file.c_str(), &st), st)) {
+    what = "the session file";
+  } else if (same(::fstat(STDOUT_FILENO, &st), st)) {
+    what = "standard output's file";
+  } else if (same(::fstat(STDERR_FILENO, &st), st)) {
+    what = "standard error's file";
+  }
+  if (what == nullptr) return {};
+  return errors::Fail(errors::New(path + " is " + what));
 }
 
 }  // namespace
@@ -98,9 +122,11 @@ void Writer::Write(std::string_view text) {
 }
 
 errors::Result<std::unique_ptr<Writer>> OpenFromEnvironment(
-    std::chrono::steady_clock::time_point run_start, const std::vector<std::string>& secrets) {
+    std::chrono::steady_clock::time_point run_start, const std::vector<std::string>& secrets,
+    const RunFiles& files) {
   const char* path = std::getenv("VELTO_TRACE");
   if (path == nullptr || *path == '\0') return std::unique_ptr<Writer>();
+  if (auto refused = RefuseRunFile(path, files); !refused) return errors::Fail(refused.error());
   auto fd = platform::file::CreateInPlace(path, 0600);
   if (!fd) return errors::Fail(fd.error());
   return std::make_unique<Writer>(*fd, run_start, secrets);

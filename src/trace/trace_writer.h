@@ -55,9 +55,18 @@ class Writer : public platform::http::ExchangeObserver, public platform::run_sig
   int records_ = 0;
 };
 
+// The run's own files, which a trace may not be: it would destroy them.
+struct RunFiles {
+  std::string env_file;
+  std::string session_file;
+};
+
 // The trace VELTO_TRACE names, opened, or null when it is unset or empty. `secrets` are the
-// run's credentials besides those of the environment that the writer reads itself.
+// run's credentials besides those of the environment that the writer reads itself. A path that
+// is one of `files`, or the file standard output or error writes to, is refused:
+// "<path> is the .env file" (the session file, standard output's file, standard error's file).
 [[nodiscard]] errors::Result<std::unique_ptr<Writer>> OpenFromEnvironment(
-    std::chrono::steady_clock::time_point run_start, const std::vector<std::string>& secrets);
+    std::chrono::steady_clock::time_point run_start, const std::vector<std::string>& secrets,
+    const RunFiles& files);
 
 }  // namespace velto::trace

@@ -102,7 +102,9 @@ TEST(RunSignalsTest, ASignalIgnoredAtStartStaysIgnored) {
     Install();
     SetLastWords(&words);
     ::raise(SIGHUP);
-    { const Deferral hold; }
+    {
+      const Deferral hold;
+    }
     Note(fd, "survived");
   });
   EXPECT_EQ(out.exit_status, 0);
