@@ -77,6 +77,7 @@ class RunEnd {
 
 int main() {
   const auto start = std::chrono::steady_clock::now();
+  velto::platform::output::FillClosedStandardDescriptors();
   velto::platform::output::HoldSigpipe();
   velto::platform::run_signals::Install();
   auto credentials = velto::credentials::LoadEnvCredentials();

@@ -217,8 +217,14 @@ errors::Error SystemError(std::string_view op, const std::string& path, int err)
 }
 
 errors::Result<std::string> ReadFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting, so that a FIFO with no writer reads as empty instead of holding
+  // the run; reads wait again after that.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return errors::Fail(SystemError("open", path, errno));
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return errors::Fail(SystemError("open", path, errno));
+  }
   std::string content;
   char buffer[65536];
   for (;;) {
