@@ -139,7 +139,8 @@ class WritePathsTest : public VeltoRunTest {
            Link("kept", "via", 0);
          },
          "kept/file"},
-        {"a FIFO", [this](const std::string& n) { ASSERT_EQ(::mkfifo(dir_.File(n).c_str(), 0600), 0); },
+        {"a FIFO",
+         [this](const std::string& n) { ASSERT_EQ(::mkfifo(dir_.File(n).c_str(), 0600), 0); },
          std::nullopt, "not a regular file"},
         {"a link to a FIFO",
          [this](const std::string& n) {
@@ -153,8 +154,8 @@ class WritePathsTest : public VeltoRunTest {
            ASSERT_EQ(::mknod(dir_.File(n).c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
          },
          std::nullopt, "not a regular file"},
-        {"a folder", [this](const std::string& n) { fs::create_directory(dir_.File(n)); }, std::nullopt,
-         "not a regular file"},
+        {"a folder", [this](const std::string& n) { fs::create_directory(dir_.File(n)); },
+         std::nullopt, "not a regular file"},
     };
   }
 };
@@ -242,8 +243,8 @@ TEST_F(WritePathsTest, TheTraceIsNeverTheRunsOwnFile) {
     sandbox().ClearRequests();
     const auto& run = KeepRun(test_support::Run(
         shell, {"-c", std::string("exec \"$0\" >out.txt 2>err.txt"), VELTO_BINARY},
-        dir_.path().string(),
-        {"SSL_CERT_FILE=" + sandbox().CAFile(), "VELTO_TRACE=" + c.trace}, 60));
+        dir_.path().string(), {"SSL_CERT_FILE=" + sandbox().CAFile(), "VELTO_TRACE=" + c.trace},
+        60));
     EXPECT_EQ(run.exit_status, 1);
     const std::string err = dir_.Read("err.txt");
     EXPECT_THAT(err, HasSubstr(" Failed to open trace: " + c.message + "\n"));

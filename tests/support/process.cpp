@@ -130,7 +130,7 @@ void Collect(pid_t child, Pipe& out, Pipe& err, std::chrono::steady_clock::time_
     if (to_signal) timeout = timeout < 0 ? 10 : std::min(timeout, 10);
     const int ready = poll(fds, 2, timeout);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0 && !result.timed_out) {
+    if (ready == 0 && !result.timed_out && std::chrono::steady_clock::now() >= deadline) {
       result.timed_out = true;
       kill(-child, SIGKILL);
       continue;
