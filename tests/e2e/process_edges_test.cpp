@@ -51,7 +51,7 @@ TEST_F(ProcessEdgesTest, ASignalDuringTheSessionSaveTakesEffectAfterTheRename) {
   const struct {
     const char* signal;
     int number;
-    int sync;              // 1: the file's, 2: the folder's, after the rename
+    int sync;               // 1: the file's, 2: the folder's, after the rename
     bool ignored_at_start;  // as nohup starts it
   } cases[] = {
       {"SIGTERM", SIGTERM, 1, false},
@@ -69,8 +69,7 @@ TEST_F(ProcessEdgesTest, ASignalDuringTheSessionSaveTakesEffectAfterTheRename) {
     const auto& run = KeepRun(test_support::Run(
         strace,
         {"-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-         "inject=fsync:signal=" + std::string(c.signal) +
-             ":when=" + std::to_string(c.sync),
+         "inject=fsync:signal=" + std::string(c.signal) + ":when=" + std::to_string(c.sync),
          test_support::FindInPath("sh"), "-c", ignore + "exec \"$0\"", VELTO_BINARY},
         dir_.path().string(),
         {"SSL_CERT_FILE=" + sandbox().CAFile(), "VELTO_TRACE=trace.txt",
