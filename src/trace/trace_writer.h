@@ -1,7 +1,7 @@
 // The trace of a run: a transcript of every exchange that is safe to attach to a public bug
 // report (VELTO_TRACE=<path>).
 //
-//   auto trace = trace::OpenFromEnvironment(start, {email, password});
+//   auto trace = trace::OpenFromEnvironment(start, {email, password}, {".env", session_file});
 //   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
 //   settings.observer = trace->get();  // null when VELTO_TRACE is unset or empty
 //   ...
@@ -10,7 +10,8 @@
 // The file is made anew in place of the path, readable and writable by its owner only
 // (file.h, CreateInPlace). Each exchange's record (record_text.h) is written and flushed as
 // soon as the exchange is over, so a run that stops leaves every record up to the last
-// exchange; Close writes the last line. Nothing that is written holds a credential or a
+// exchange; Close writes the last line, and a signal that ends the run writes its own
+// ("exit by SIGTERM", platform/run_signals.h). Nothing that is written holds a credential or a
 // personal value: the e-mail and password, the consumer credentials and proxy passwords of the
 // environment, and everything the records reveal, are hidden wherever they stand. A write
 // that fails is dropped: the trace never changes the run.
