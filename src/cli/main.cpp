@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/output.h"
 #include "platform/process_end.h"
+#include "platform/run_signals.h"
 #include "service/run_settings.h"
 #include "trace/trace_writer.h"
 #include "types/activity.h"
@@ -91,12 +92,16 @@ velto::trace::RunSecrets TraceSecrets(const velto::service::RunSettings& setting
 
 int main() {
   const auto start = std::chrono::steady_clock::now();
+  velto::platform::output::FillClosedStandardDescriptors();
   velto::platform::output::HoldSigpipe();
+  velto::platform::run_signals::Install();
   const auto settings = velto::credentials::LoadEnvSettings();
   if (!settings) Fatal("Failed to load credentials: " + settings.error()->Error());
   const auto credentials = velto::credentials::CredentialsFrom(*settings);
   if (!credentials) Fatal("Failed to load credentials: " + credentials.error()->Error());
-  auto trace = velto::trace::Open(settings->trace_path, start, TraceSecrets(*settings));
+  const std::string sessionFile = "garmin_session.json";
+  auto trace = velto::trace::Open(settings->trace_path, start, TraceSecrets(*settings),
+                                  {".env", sessionFile});
   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
   const RunEnd end(trace->get());
   velto::platform::http::BaseSettings base;
@@ -107,7 +112,6 @@ int main() {
   if (!garminClient) end.Fail("Failed to create client: " + garminClient.error()->Error());
   auto& client = **garminClient;
 
-  const std::string sessionFile = "garmin_session.json";
   if (client.LoadSession(sessionFile)) {
     if (trace->get() != nullptr) {
       (*trace)->Learn(client.Username);

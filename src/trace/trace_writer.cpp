@@ -1,5 +1,9 @@
 #include "trace/trace_writer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <utility>
 
 #include "platform/file.h"
@@ -41,6 +45,29 @@ void LearnQuery(std::string_view address, Secrets& secrets) {
   }
 }
 
+// Refuses a trace that is one of the run's own files (the same device and inode). Only a
+// regular file can be one: anything else the file rule refuses anyway.
+errors::Status RefuseRunFile(const std::string& path, const RunFiles& files) {
+  struct stat trace{};
+  if (::stat(path.c_str(), &trace) != 0 || !S_ISREG(trace.st_mode)) return {};
+  const auto same = [&trace](int got, const struct stat& st) {
+    return got == 0 && st.st_dev == trace.st_dev && st.st_ino == trace.st_ino;
+  };
+  struct stat st{};
+  const char* what = nullptr;
+  if (same(::stat(files.env_file.c_str(), &st), st)) {
+    what = "the .env file";
+  } else if (same(::stat(files.session_file.c_str(), &st), st)) {
+    what = "the session file";
+  } else if (same(::fstat(STDOUT_FILENO, &st), st)) {
+    what = "standard output's file";
+  } else if (same(::fstat(STDERR_FILENO, &st), st)) {
+    what = "standard error's file";
+  }
+  if (what == nullptr) return {};
+  return errors::Fail(errors::New(path + " is " + what));
+}
+
 }  // namespace
 
 Writer::Writer(int fd, std::chrono::steady_clock::time_point run_start, const RunSecrets& secrets)
@@ -49,7 +76,10 @@ Writer::Writer(int fd, std::chrono::steady_clock::time_point run_start, const Ru
   for (const std::string& value : secrets.values) secrets_.Add(value);
   for (const std::string& address : secrets.proxy_addresses) LearnProxy(address, secrets_);
   LearnQuery(secrets.consumer_url, secrets_);
+  platform::run_signals::SetLastWords(this);
 }
+
+Writer::~Writer() { platform::run_signals::SetLastWords(nullptr); }
 
 void Writer::Learn(std::string_view value) { secrets_.Add(value); }
 
@@ -59,26 +89,41 @@ void Writer::Observe(const platform::http::ExchangeRecord& exchange) {
 }
 
 void Writer::Close(std::string_view last_line) {
+  platform::run_signals::SetLastWords(nullptr);
   std::string line = secrets_.Scrub(OneLine(last_line));
   if (line.size() > kLastLineLimit) line.resize(kLastLineLimit);
   Write(line + "\n");
   fd_.reset();
 }
 
+void Writer::Say(int signal) noexcept {
+  if (!fd_) return;
+  // Built by hand and written at once: this runs in a signal handler.
+  char line[32] = "\nexit by ";
+  std::size_t end = std::strlen(line);
+  for (const char* c = platform::run_signals::SignalName(signal); *c != '\0'; ++c) line[end++] = *c;
+  line[end++] = '\n';
+  const std::size_t from = at_line_start_.load() ? 1 : 0;
+  (void)!::write(fd_->get(), line + from, end - from);
+}
+
 // Every line passes the scrubber; a write that fails is dropped: the trace never changes the
 // run.
 void Writer::Write(std::string_view text) {
-  if (!fd_) return;
-  const errors::Status written =
-      platform::file::WriteAll(fd_->get(), secrets_.ScrubLines(text), "trace");
-  (void)written;  // dropped: the trace never changes the run
+  if (!fd_ || text.empty()) return;
+  const std::string scrubbed = secrets_.ScrubLines(text);
+  at_line_start_.store(false);
+  const errors::Status written = platform::file::WriteAll(fd_->get(), scrubbed, "trace");
+  if (written && !scrubbed.empty()) at_line_start_.store(scrubbed.back() == '\n');
 }
 
 errors::Result<std::unique_ptr<Writer>> Open(std::string_view path,
                                              std::chrono::steady_clock::time_point run_start,
-                                             const RunSecrets& secrets) {
+                                             const RunSecrets& secrets, const RunFiles& files) {
   if (path.empty()) return std::unique_ptr<Writer>();
-  auto fd = platform::file::CreateInPlace(std::string(path), 0600);
+  const std::string file(path);
+  if (auto refused = RefuseRunFile(file, files); !refused) return errors::Fail(refused.error());
+  auto fd = platform::file::CreateInPlace(file, 0600);
   if (!fd) return errors::Fail(fd.error());
   return std::make_unique<Writer>(*fd, run_start, secrets);
 }

@@ -1,7 +1,7 @@
 // The trace of a run: a transcript of every exchange that is safe to attach to a public bug
 // report (VELTO_TRACE=<path>).
 //
-//   auto trace = trace::Open(path, start, {.email = ..., .password = ..., ...});
+//   auto trace = trace::Open(path, start, {.email = ..., ...}, {".env", session_file});
 //   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
 //   settings.observer = trace->get();  // null when the path is empty
 //   ...
@@ -10,12 +10,14 @@
 // The file is made anew in place of the path, readable and writable by its owner only
 // (file.h, CreateInPlace). Each exchange's record (record_text.h) is written and flushed as
 // soon as the exchange is over, so a run that stops leaves every record up to the last
-// exchange; Close writes the last line. It fails closed: every line written passes the
+// exchange; Close writes the last line, and a signal that ends the run writes its own
+// ("exit by SIGTERM", platform/run_signals.h). It fails closed: every line written passes the
 // scrubber (secrets.h), which hides every private value learnt so far: those the caller hands
 // in, those it learns later (Learn), and everything the records reveal. A write that fails is
 // dropped: the trace never changes the run. The writer reads no environment variable.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -26,6 +28,7 @@
 #include "errors/error.h"
 #include "platform/file.h"
 #include "platform/http/exchange_observer.h"
+#include "platform/run_signals.h"
 #include "trace/secrets.h"
 
 namespace velto::trace {
@@ -45,10 +48,10 @@ struct RunSecrets {
 // The longest last line, in bytes; a longer one is cut.
 inline constexpr std::size_t kLastLineLimit = std::size_t{4} << 10;
 
-class Writer : public platform::http::ExchangeObserver {
+class Writer : public platform::http::ExchangeObserver, public platform::run_signals::LastWords {
  public:
   Writer(int fd, std::chrono::steady_clock::time_point run_start, const RunSecrets& secrets);
-  ~Writer() override = default;
+  ~Writer() override;
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -59,19 +62,31 @@ class Writer : public platform::http::ExchangeObserver {
   // Writes `last_line` as one line, scrubbed and cut at kLastLineLimit, and closes the file;
   // later writes are dropped.
   void Close(std::string_view last_line);
+  // "exit by SIGTERM" (and so on) on a line of its own, when a signal ends the run.
+  void Say(int signal) noexcept override;
 
  private:
   void Write(std::string_view text);
 
   std::optional<platform::file::Fd> fd_;  // none once closed
+  // False while a write may have left a line unfinished, read by Say.
+  std::atomic<bool> at_line_start_{true};
   std::chrono::steady_clock::time_point run_start_;
   Secrets secrets_;
   int records_ = 0;
 };
 
-// The trace at `path` opened, or null when `path` is empty.
+// The run's own files, which a trace may not be: it would destroy them.
+struct RunFiles {
+  std::string env_file;
+  std::string session_file;
+};
+
+// The trace at `path` opened, or null when `path` is empty. A path that is one of `files`, or
+// the file standard output or error writes to, is refused: "<path> is the .env file" (the
+// session file, standard output's file, standard error's file).
 [[nodiscard]] errors::Result<std::unique_ptr<Writer>> Open(
     std::string_view path, std::chrono::steady_clock::time_point run_start,
-    const RunSecrets& secrets);
+    const RunSecrets& secrets, const RunFiles& files);
 
 }  // namespace velto::trace
