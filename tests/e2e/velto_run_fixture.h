@@ -96,11 +96,18 @@ class VeltoRunTest : public test_support::SignInTest {
   const test_support::RunResult& Velto(std::vector<std::string> env = {},
                                        const test_support::Limits& limits = {},
                                        int timeout_seconds = 60) {
+    return VeltoWith({}, std::move(env), limits, timeout_seconds);
+  }
+  // The same with `args` after the program's name.
+  const test_support::RunResult& VeltoWith(const std::vector<std::string>& args,
+                                           std::vector<std::string> env = {},
+                                           const test_support::Limits& limits = {},
+                                           int timeout_seconds = 60) {
     bool trust = false;
     for (const auto& entry : env) trust = trust || entry.starts_with("SSL_CERT_FILE=");
     if (!trust) env.push_back("SSL_CERT_FILE=" + sandbox().CAFile());
     runs_.push_back(
-        test_support::Run(VELTO_BINARY, {}, dir_.path().string(), env, timeout_seconds, limits));
+        test_support::Run(VELTO_BINARY, args, dir_.path().string(), env, timeout_seconds, limits));
     return runs_.back();
   }
 
