@@ -2,8 +2,6 @@
 
 #include <openssl/ssl.h>
 
-#include "platform/http/proxy_choice.h"
-
 namespace velto::platform::http {
 namespace {
 
@@ -52,10 +50,10 @@ const char* VersionName(long version) {
 
 }  // namespace
 
-void StartCapture(CURL* easy, const Request& request, HopRecord& hop) {
+void StartCapture(CURL* easy, const Request& request, const std::string& proxy, HopRecord& hop) {
   hop.url = request.url;
   hop.body = request.body;
-  hop.proxy = ProxyFor(request.url);
+  hop.proxy = proxy;
   curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, OnDebug);
   curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &hop);
   curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <string>
 #include <string_view>
 
 #include "platform/http/exchange_observer.h"
@@ -13,8 +14,9 @@
 
 namespace velto::platform::http {
 
-// Starts recording the next transfer of `easy` into `hop`, which must outlive it.
-void StartCapture(CURL* easy, const Request& request, HopRecord& hop);
+// Starts recording the next transfer of `easy`, through `proxy` (empty: none), into `hop`,
+// which must outlive it.
+void StartCapture(CURL* easy, const Request& request, const std::string& proxy, HopRecord& hop);
 
 // Stops recording; reads what libcurl knows of the connection after the transfer.
 void EndCapture(CURL* easy, HopRecord& hop);

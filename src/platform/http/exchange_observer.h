@@ -24,13 +24,13 @@ struct WireHead {
 
 // One request of an exchange.
 struct HopRecord {
-  std::string url{};                  // the request's address
-  bool new_connection = false;        // libcurl opened a connection for it
-  std::string http_version{};         // "HTTP/1.1", "HTTP/2"; empty when no response came
-  std::string address{};              // "ip:port" connected to (the proxy's, when proxied)
-  std::string tls_version{};          // of the server's TLS session, "TLSv1.3"; empty when none
-  std::string proxy{};                // the proxy as configured, user-info included; empty: none
-  std::vector<WireHead> heads{};      // a CONNECT's first, when one was made
+  std::string url{};              // the request's address
+  bool new_connection = false;    // libcurl opened a connection for it
+  std::string http_version{};     // "HTTP/1.1", "HTTP/2"; empty when no response came
+  std::string address{};          // "ip:port" connected to (the proxy's, when proxied)
+  std::string tls_version{};      // of the server's TLS session, "TLSv1.3"; empty when none
+  std::string proxy{};            // the proxy it was sent through, user-info included; empty: none
+  std::vector<WireHead> heads{};  // a CONNECT's first, when one was made
   std::optional<std::string> body{};  // the request's body
   long status = 0;
 };

@@ -1,13 +1,12 @@
 #include "platform/http/transfer.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "platform/http/checked_option.h"
 #include "platform/http/exchange_capture.h"
 #include "platform/http/pool.h"
-#include "platform/http/proxy_address.h"
 #include "platform/http/proxy_credentials.h"
+#include "platform/http/proxy_decision.h"
 #include "platform/http/redirect.h"
 #include "platform/http/request.h"
 #include "platform/http/trust_store.h"
@@ -163,16 +162,29 @@ void SetMethod(CURL* easy, const Request& request) {
   if (!plain) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 }
 
-// `reason` led by "proxy <address>: " when it was the proxy's certificate that failed.
-std::string ProxyNamed(CURL* easy, CURLcode rc, std::string reason) {
+// Whether the failure `rc` of a proxied transfer was the proxy's own and libcurl's text does not
+// name it: it could not be connected to, or its certificate failed.
+bool ProxysFailure(CURL* easy, CURLcode rc) {
+  if (rc == CURLE_COULDNT_CONNECT) return true;
   long proxy_verify = 0;
-  if (rc != CURLE_PEER_FAILED_VERIFICATION ||
-      curl_easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &proxy_verify) != CURLE_OK ||
-      proxy_verify == 0) {
-    return reason;
-  }
-  const std::string proxy = HttpsProxyShown([](const char* name) { return std::getenv(name); });
-  return proxy.empty() ? reason : "proxy " + proxy + ": " + reason;
+  return rc == CURLE_PEER_FAILED_VERIFICATION &&
+         curl_easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &proxy_verify) == CURLE_OK &&
+         proxy_verify != 0;
+}
+
+// `reason` led by "proxy <address>: " when the failure was `proxy`'s own (empty: none used).
+std::string ProxyNamed(CURL* easy, CURLcode rc, const std::string& proxy, std::string reason) {
+  if (proxy.empty() || !ProxysFailure(easy, rc)) return reason;
+  return "proxy " + WithUserInfoHidden(proxy) + ": " + reason;
+}
+
+// Hands libcurl the decision for `request` (proxy_decision.h), so that it does not decide again
+// from the environment: the proxy, or the empty text for none, and an empty no_proxy.
+[[nodiscard]] errors::Status SetProxy(CURL* easy, const BaseSettings& base,
+                                      const std::string& proxy) {
+  auto set = SetChecked(easy, base, CURLOPT_PROXY, "CURLOPT_PROXY", proxy.c_str());
+  if (!set) return set;
+  return SetChecked(easy, base, CURLOPT_NOPROXY, "CURLOPT_NOPROXY", "");
 }
 
 }  // namespace
@@ -214,6 +226,10 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
   if (auto trusted = SetTrust(easy, base); !trusted) {
     return errors::Fail(errors::New(Describe(request) + ": " + trusted.error()->Error()));
   }
+  const std::string proxy = DecideProxy(base.network.proxy_variables, request.url);
+  if (auto proxied = SetProxy(easy, base, proxy); !proxied) {
+    return errors::Fail(errors::New(Describe(request) + ": " + proxied.error()->Error()));
+  }
 
   State st;
   st.easy = easy;
@@ -221,7 +237,7 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
   st.hop.response.url = request.url;
   st.record = record;
   HopRecord* const hop = record != nullptr ? &record->hops.emplace_back() : nullptr;
-  if (hop != nullptr) StartCapture(easy, request, *hop);
+  if (hop != nullptr) StartCapture(easy, request, proxy, *hop);
   char error_text[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -244,7 +260,7 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
       st.too_large
           ? std::string(kTooLarge)
           : ProxyNamed(
-                easy, rc,
+                easy, rc, proxy,
                 HideProxyCredentials(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc)));
   auto failure = errors::New(Describe(request) + ": " + reason);
   if (!st.headers_done) return errors::Fail(failure);
