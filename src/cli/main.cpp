@@ -23,6 +23,7 @@
 #include "platform/output.h"
 #include "platform/process_end.h"
 #include "service/run_settings.h"
+#include "trace/opening.h"
 #include "trace/trace_writer.h"
 #include "types/activity.h"
 
@@ -137,6 +138,10 @@ int main(int argc, char** argv) {
   if (!credentials) Fatal("Failed to load credentials: " + credentials.error()->Error());
   auto trace = velto::trace::Open(settings->trace_path, start, TraceSecrets(*settings));
   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
+  if (*trace) {
+    (*trace)->Begin(
+        velto::trace::OpeningLines(*settings, VersionLine(), std::chrono::system_clock::now()));
+  }
   const RunEnd end(trace->get());
   velto::platform::http::BaseSettings base;
   base.network = settings->network;

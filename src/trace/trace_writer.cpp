@@ -52,6 +52,8 @@ Writer::~Writer() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void Writer::Begin(std::string_view opening) { Write(secrets_.Scrub(opening)); }
+
 void Writer::Observe(const platform::http::ExchangeRecord& exchange) {
   LearnFromRecord(exchange, secrets_);
   Write(RecordText(++records_, run_start_, exchange, secrets_));

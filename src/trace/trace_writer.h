@@ -37,6 +37,8 @@ class Writer : public platform::http::ExchangeObserver {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
+  // Writes the trace's opening lines (opening.h), their credentials removed.
+  void Begin(std::string_view opening);
   void Observe(const platform::http::ExchangeRecord& exchange) override;
   // Writes `last_line` (its credentials removed) and closes the file; later writes are dropped.
   void Close(std::string_view last_line);

@@ -15,14 +15,14 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The value of the first of `names` that is set to non-empty text.
-std::optional<std::string_view> FirstSet(const ProxyVariables& variables,
-                                         std::initializer_list<std::string_view> names) {
+// The first of `names` that is set to non-empty text, with its value.
+const ProxyVariables::value_type* FirstSet(const ProxyVariables& variables,
+                                           std::initializer_list<std::string_view> names) {
   for (const std::string_view name : names) {
     const auto found = variables.find(name);
-    if (found != variables.end() && !found->second.empty()) return found->second;
+    if (found != variables.end() && !found->second.empty()) return &*found;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 // The IPv4 address `text` holds in dotted form, in host byte order.
@@ -76,16 +76,19 @@ bool NoProxyMatches(std::string_view no_proxy, std::string_view host) {
   return false;
 }
 
-std::string DecideProxy(const ProxyVariables& variables, std::string_view url) {
+ProxyDecision DecideProxy(const ProxyVariables& variables, std::string_view url) {
   auto parsed = url::Parse(url);
   if (!parsed) return {};
-  const auto no_proxy = FirstSet(variables, {"no_proxy", "NO_PROXY"});
-  if (no_proxy && NoProxyMatches(*no_proxy, parsed->hostname)) return {};
-  std::optional<std::string_view> proxy;
+  const auto* no_proxy = FirstSet(variables, {"no_proxy", "NO_PROXY"});
+  if (no_proxy != nullptr && NoProxyMatches(no_proxy->second, parsed->hostname)) {
+    return {"", no_proxy->first};
+  }
+  const ProxyVariables::value_type* proxy = nullptr;
   if (parsed->scheme == "https") proxy = FirstSet(variables, {"https_proxy", "HTTPS_PROXY"});
   if (parsed->scheme == "http") proxy = FirstSet(variables, {"http_proxy"});
-  if (!proxy) proxy = FirstSet(variables, {"all_proxy", "ALL_PROXY"});
-  return proxy ? std::string(*proxy) : std::string();
+  if (proxy == nullptr) proxy = FirstSet(variables, {"all_proxy", "ALL_PROXY"});
+  if (proxy == nullptr) return {};
+  return {proxy->second, proxy->first};
 }
 
 }  // namespace velto::platform::http

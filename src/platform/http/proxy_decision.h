@@ -2,7 +2,7 @@
 // by libcurl 7.88's own rules and handed to libcurl (CURLOPT_PROXY, with CURLOPT_NOPROXY empty),
 // so that libcurl does not decide again and errors, the trace and the wire all show the same.
 //
-//   const std::string proxy = DecideProxy(base.network.proxy_variables, request.url);
+//   const std::string proxy = DecideProxy(base.network.proxy_variables, request.url).address;
 //   // empty: direct; else the address as the variable holds it, user-info included
 //
 // The rules, as libcurl 7.88 applies them:
@@ -30,9 +30,13 @@ namespace velto::platform::http {
 // (NetworkSettings::proxy_variables).
 using ProxyVariables = std::map<std::string, std::string, std::less<>>;
 
-// The proxy for `url`: its address as the variable holds it, or empty for a direct connection
-// (also for an address that does not parse, which is never sent).
-std::string DecideProxy(const ProxyVariables& variables, std::string_view url);
+struct ProxyDecision {
+  std::string address;   // as the variable holds it, user-info included; empty: direct
+  std::string variable;  // the one that decided ("https_proxy", "NO_PROXY" ...); empty: none set
+};
+
+// The proxy for `url` (direct also for an address that does not parse, which is never sent).
+ProxyDecision DecideProxy(const ProxyVariables& variables, std::string_view url);
 
 // Whether the no_proxy list `no_proxy` exempts `host` (a host name or address without port or
 // brackets), by the rules above.

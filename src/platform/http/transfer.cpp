@@ -226,7 +226,7 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
   if (auto trusted = SetTrust(easy, base); !trusted) {
     return errors::Fail(errors::New(Describe(request) + ": " + trusted.error()->Error()));
   }
-  const std::string proxy = DecideProxy(base.network.proxy_variables, request.url);
+  const std::string proxy = DecideProxy(base.network.proxy_variables, request.url).address;
   if (auto proxied = SetProxy(easy, base, proxy); !proxied) {
     return errors::Fail(errors::New(Describe(request) + ": " + proxied.error()->Error()));
   }

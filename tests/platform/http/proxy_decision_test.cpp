@@ -108,8 +108,7 @@ class ProxyDecisionTest : public ::testing::Test {
   test_support::TempDir dir_;
 
   std::string Url(const Row& row) const {
-    return std::string(row.scheme) + "://" + row.host + ":" + std::to_string(nowhere_.Port()) +
-           "/";
+    return std::string(row.scheme) + "://" + row.host + ":" + std::to_string(nowhere_.Port()) + "/";
   }
   ProxyVariables Variables(const Row& row) const {
     ProxyVariables variables;
@@ -117,7 +116,7 @@ class ProxyDecisionTest : public ::testing::Test {
     return variables;
   }
   Route Decided(const Row& row) const {
-    const std::string proxy = DecideProxy(Variables(row), Url(row));
+    const std::string proxy = DecideProxy(Variables(row), Url(row)).address;
     if (proxy.empty()) return Route::kDirect;
     return proxy == a_.URL() ? Route::kA : proxy == b_.URL() ? Route::kB : Route::kDirect;
   }
@@ -162,10 +161,18 @@ TEST_F(ProxyDecisionTest, AgreesWithTheTableAndWithCurlOnEveryRow) {
   }
 }
 
-TEST(ProxyDecisionOfAnAddressTest, IsTheVariableAsItStandsUserInfoIncluded) {
-  const ProxyVariables variables = {{"https_proxy", "http://u:p%40ss@proxy.test:3128"}};
-  EXPECT_EQ(DecideProxy(variables, "https://example.test/"), "http://u:p%40ss@proxy.test:3128");
-  EXPECT_EQ(DecideProxy(variables, "not a url"), "");
+TEST(ProxyDecisionOfAnAddressTest, IsTheVariableAsItStandsUserInfoIncludedAndNamesItsSource) {
+  const ProxyVariables variables = {{"https_proxy", ""},
+                                    {"HTTPS_PROXY", "http://u:p%40ss@proxy.test:3128"},
+                                    {"NO_PROXY", "localhost"}};
+  const auto proxied = DecideProxy(variables, "https://example.test/");
+  EXPECT_EQ(proxied.address, "http://u:p%40ss@proxy.test:3128");
+  EXPECT_EQ(proxied.variable, "HTTPS_PROXY");
+  const auto exempt = DecideProxy(variables, "https://sso.localhost/");
+  EXPECT_EQ(exempt.address, "");
+  EXPECT_EQ(exempt.variable, "NO_PROXY");
+  EXPECT_EQ(DecideProxy({}, "https://example.test/").variable, "");
+  EXPECT_EQ(DecideProxy(variables, "not a url").address, "");
 }
 
 }  // namespace
