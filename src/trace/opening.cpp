@@ -64,7 +64,8 @@ std::string TrustLine(const service::RunSettings& settings) {
 }
 
 std::string ProxyLine(const service::RunSettings& settings, const std::string& host) {
-  const auto decision = http::DecideProxy(settings.network.proxy_variables, "https://" + host + "/");
+  const auto decision =
+      http::DecideProxy(settings.network.proxy_variables, "https://" + host + "/");
   std::string line = "proxy for " + host + ": ";
   line += decision.address.empty() ? "none" : http::WithUserInfoHidden(decision.address);
   if (!decision.variable.empty()) {
@@ -98,8 +99,8 @@ std::string ConsumerLine(const service::RunSettings& settings) {
   };
   const std::string key = source(settings.consumer_key, "GARMIN_OAUTH_CONSUMER_KEY");
   const std::string secret = source(settings.consumer_secret, "GARMIN_OAUTH_CONSUMER_SECRET");
-  const std::string fallback = key == secret ? "key and secret " + key
-                                             : "key " + key + ", secret " + secret;
+  const std::string fallback =
+      key == secret ? "key and secret " + key : "key " + key + ", secret " + secret;
   if (!settings.consumer_url || settings.consumer_url->empty()) {
     return "consumer credentials: " + fallback + "\n";
   }

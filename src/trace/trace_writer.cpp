@@ -6,7 +6,6 @@
 
 #include "platform/file.h"
 #include "platform/url/form.h"
-#include "trace/record_text.h"
 
 namespace velto::trace {
 namespace {
@@ -54,9 +53,17 @@ Writer::~Writer() {
 
 void Writer::Begin(std::string_view opening) { Write(secrets_.Scrub(opening)); }
 
-void Writer::Observe(const platform::http::ExchangeRecord& exchange) {
+void Writer::Progress(const platform::http::ExchangeRecord& exchange) {
+  if (!record_) record_.emplace(++records_, run_start_);
   LearnFromRecord(exchange, secrets_);
-  Write(RecordText(++records_, run_start_, exchange, secrets_));
+  Write(record_->More(exchange, secrets_));
+}
+
+void Writer::Observe(const platform::http::ExchangeRecord& exchange) {
+  if (!record_) record_.emplace(++records_, run_start_);
+  LearnFromRecord(exchange, secrets_);
+  Write(record_->End(exchange, secrets_));
+  record_.reset();
 }
 
 void Writer::Close(std::string_view last_line) {

@@ -8,9 +8,10 @@
 //   if (*trace) (*trace)->Close("exit 0");
 //
 // The file is made anew in place of the path, readable and writable by its owner only
-// (file.h, CreateInPlace). Each exchange's record (record_text.h) is written and flushed as
-// soon as the exchange is over, so a run that stops leaves every record up to the last
-// exchange; Close writes the last line. Nothing that is written holds a credential or a
+// (file.h, CreateInPlace). It opens with the lines Begin is given (opening.h). Each exchange's
+// record (record_text.h) is written as the exchange goes, each request's head once it is sent
+// and its answer as it arrives, so a run that hangs or stops leaves the request in flight;
+// Close writes the last line. Nothing that is written holds a credential or a
 // personal value: the secrets its opener is handed (the e-mail and password, the consumer
 // credentials, the proxy passwords: ProxySecrets), and everything the records reveal, are hidden
 // wherever they stand. A write that fails is dropped: the trace never changes the run.
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "errors/error.h"
 #include "platform/http/exchange_observer.h"
 #include "platform/http/network_settings.h"
+#include "trace/record_text.h"
 #include "trace/redaction.h"
 
 namespace velto::trace {
@@ -39,6 +42,7 @@ class Writer : public platform::http::ExchangeObserver {
 
   // Writes the trace's opening lines (opening.h), their credentials removed.
   void Begin(std::string_view opening);
+  void Progress(const platform::http::ExchangeRecord& exchange) override;
   void Observe(const platform::http::ExchangeRecord& exchange) override;
   // Writes `last_line` (its credentials removed) and closes the file; later writes are dropped.
   void Close(std::string_view last_line);
@@ -50,6 +54,7 @@ class Writer : public platform::http::ExchangeObserver {
   std::chrono::steady_clock::time_point run_start_;
   Secrets secrets_;
   int records_ = 0;
+  std::optional<RecordCursor> record_;  // the record of the exchange under way
 };
 
 // The trace at `path` opened, or null when `path` is empty; `secrets` are the run's values that

@@ -285,7 +285,10 @@ TEST_P(TraceTest, AProxiedRunShowsTheConnectAndHidesTheProxysCredentials) {
   EXPECT_THAT(transcript.records[0],
               HasSubstr("> CONNECT connectapi." + sandbox().Domain() + "\n"));
   EXPECT_THAT(transcript.records[0], HasSubstr("> Proxy-Authorization: Basic <hidden>\n"));
-  EXPECT_EQ(TraceText().find(kProxyUser), std::string::npos) << TraceText();
+  // In the records: the opening lines name velto itself, and the CA's folder may too.
+  for (const std::string& record : transcript.records) {
+    EXPECT_EQ(record.find(kProxyUser), std::string::npos) << record;
+  }
 }
 
 // The opening lines say what ran and which settings decided it, each with its origin: trust and
@@ -362,7 +365,8 @@ TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
     ASSERT_EQ(::stat(dir_.File(c.file).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.mode);
     const std::string text = dir_.Read(c.file);
-    EXPECT_TRUE(text.starts_with("#1 +")) << text;
+    EXPECT_TRUE(text.starts_with("velto ")) << text;
+    EXPECT_THAT(text, HasSubstr("\n#1 +"));
     EXPECT_TRUE(text.ends_with("\nexit 0\n")) << text;
   }
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("link.txt")));

@@ -207,6 +207,8 @@ std::string Describe(const Request& request) {
 errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request& request,
                              const Deadline& deadline, const BodyChooser& choose,
                              ExchangeRecord* record) {
+  const std::string proxy = DecideProxy(base.network.proxy_variables, request.url).address;
+  if (record != nullptr) AddHop(*record, request, proxy);
   long timeout_ms = 0;
   if (deadline) {
     const auto left =
@@ -226,7 +228,6 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
   if (auto trusted = SetTrust(easy, base); !trusted) {
     return errors::Fail(errors::New(Describe(request) + ": " + trusted.error()->Error()));
   }
-  const std::string proxy = DecideProxy(base.network.proxy_variables, request.url).address;
   if (auto proxied = SetProxy(easy, base, proxy); !proxied) {
     return errors::Fail(errors::New(Describe(request) + ": " + proxied.error()->Error()));
   }
@@ -236,8 +237,8 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
   st.choose = &choose;
   st.hop.response.url = request.url;
   st.record = record;
-  HopRecord* const hop = record != nullptr ? &record->hops.emplace_back() : nullptr;
-  if (hop != nullptr) StartCapture(easy, request, proxy, *hop);
+  Capture capture{record, base.observer};
+  if (record != nullptr) StartCapture(easy, capture);
   char error_text[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
@@ -249,7 +250,7 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
   SetMethod(easy, request);
 
   const CURLcode rc = curl_easy_perform(easy);
-  if (hop != nullptr) EndCapture(easy, *hop);
+  if (record != nullptr) EndCapture(easy, capture);
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);  // the buffer is this frame's
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);   // so is the header list
   if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && (st.stopped_by_sink || st.prefix_full))) {
