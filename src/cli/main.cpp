@@ -22,6 +22,7 @@
 #include "platform/log.h"
 #include "platform/output.h"
 #include "platform/process_end.h"
+#include "platform/run_signals.h"
 #include "service/run_settings.h"
 #include "trace/opening.h"
 #include "trace/trace_writer.h"
@@ -123,7 +124,9 @@ std::vector<std::string> TraceSecrets(const velto::service::RunSettings& setting
 
 int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
+  velto::platform::output::FillClosedStandardDescriptors();
   velto::platform::output::HoldSigpipe();
+  velto::platform::run_signals::Install();
   if (const auto info = InfoAskedFor(argc, argv)) {
     Print(*info);
     if (auto written = velto::platform::output::Finish(); !written) {
@@ -136,7 +139,9 @@ int main(int argc, char** argv) {
   if (!settings) Fatal("Failed to load credentials: " + settings.error()->Error());
   const auto credentials = velto::credentials::CredentialsFrom(*settings);
   if (!credentials) Fatal("Failed to load credentials: " + credentials.error()->Error());
-  auto trace = velto::trace::Open(settings->trace_path, start, TraceSecrets(*settings));
+  const std::string sessionFile = "garmin_session.json";
+  auto trace = velto::trace::Open(settings->trace_path, start, TraceSecrets(*settings),
+                                  {".env", sessionFile});
   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
   if (*trace) {
     (*trace)->Begin(
@@ -151,7 +156,6 @@ int main(int argc, char** argv) {
   if (!garminClient) end.Fail("Failed to create client: " + garminClient.error()->Error());
   auto& client = **garminClient;
 
-  const std::string sessionFile = "garmin_session.json";
   if (client.LoadSession(sessionFile)) {
     Print("Loaded existing session\n");
   } else {

@@ -1,14 +1,21 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
+#include <deque>
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "platform/run_signals.h"
 #include "platform/system_reason.h"
 
 namespace velto::platform::file {
@@ -20,6 +27,14 @@ class Fd {
   explicit Fd(int fd) : fd_(fd) {}
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.release();
+    }
+    return *this;
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
@@ -33,20 +48,129 @@ class Fd {
 // As many links in a row as the system itself follows.
 constexpr int kMaxLinks = 40;
 
-// Where a save of `path` lands: `path` itself, or, when it is a symbolic link, the end of its
-// chain of links, each relative target read against the folder of the link that holds it. The
-// end need not exist (a dangling link); a chain longer than the system follows (a loop) fails.
-[[nodiscard]] errors::Result<std::string> Target(const std::string& path) {
-  std::filesystem::path at = path;
-  for (int hops = 0;; ++hops) {
-    struct stat st{};
-    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at.string();
-    if (hops == kMaxLinks) return errors::Fail(SystemError("open", path, ELOOP));
-    std::error_code ec;
-    const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
-    if (ec) return errors::Fail(SystemError("readlink", path, ec.value()));
-    at = next.is_absolute() ? next : at.parent_path() / next;
+// Where a write to a path lands: the folder that holds the file, as an open handle, the file's
+// name in it, and what is there now.
+struct Landing {
+  Fd folder;
+  std::string name;
+  std::string folder_text;              // the folder as the path and its links name it
+  std::optional<struct stat> existing;  // none: no file of that name
+};
+
+errors::Error NotRegular(const std::string& path) {
+  return errors::New(path + ": not a regular file");
+}
+
+// The kernel's protected-symlinks rule, held whatever the system's setting: in a sticky folder
+// that anyone may write to, a link is followed only when the user or the folder's owner owns it,
+// so another user cannot point a file of ours at one of theirs (or at one of root's).
+bool MayFollow(const struct stat& folder, const struct stat& link) {
+  constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+  return (folder.st_mode & kShared) != kShared || link.st_uid == ::geteuid() ||
+         link.st_uid == folder.st_uid;
+}
+
+// The names of `path` in order; a trailing slash asks for a folder, as "." after it does.
+void PushNames(std::string_view path, std::deque<std::string>& names) {
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at < path.size();) {
+    const std::size_t slash = std::min(path.find('/', at), path.size());
+    if (slash > at) parts.emplace_back(path.substr(at, slash - at));
+    at = slash + 1;
   }
+  if (path.ends_with('/')) parts.emplace_back(".");
+  names.insert(names.begin(), parts.begin(), parts.end());
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+// Walks `path` one name at a time from one open folder to the next, as the kernel would, but
+// following each link only as MayFollow allows, and stops at the last name. A link that ends
+// the path and reaches something other than a regular file is refused before it is read, which
+// also covers the system's own links to descriptors (/dev/stderr on a pipe).
+[[nodiscard]] errors::Result<Landing> Resolve(const std::string& path) {
+  if (path.empty()) return errors::Fail(SystemError("open", path, ENOENT));
+  const bool absolute = path.starts_with('/');
+  Fd folder(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return errors::Fail(SystemError("open", path, errno));
+  std::string text = absolute ? "/" : "";
+  std::deque<std::string> names;
+  PushNames(path, names);
+  for (int links = 0; !names.empty();) {
+    const std::string name = std::move(names.front());
+    names.pop_front();
+    const bool last = names.empty();
+    struct stat st{};
+    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT && last) return Landing{std::move(folder), name, text, std::nullopt};
+      return errors::Fail(SystemError("open", path, errno));
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (++links > kMaxLinks) return errors::Fail(SystemError("open", path, ELOOP));
+      struct stat holder{};
+      if (::fstat(folder.get(), &holder) != 0)
+        return errors::Fail(SystemError("open", path, errno));
+      if (!MayFollow(holder, st)) {
+        return errors::Fail(errors::New(path + ": a link another user owns in a shared folder"));
+      }
+      struct stat end{};
+      if (last && ::fstatat(folder.get(), name.c_str(), &end, 0) == 0 && !S_ISREG(end.st_mode)) {
+        return errors::Fail(NotRegular(path));
+      }
+      std::string target(PATH_MAX, '\0');
+      const ssize_t n = ::readlinkat(folder.get(), name.c_str(), target.data(), target.size());
+      if (n < 0) return errors::Fail(SystemError("readlink", path, errno));
+      target.resize(static_cast<std::size_t>(n));
+      if (target.empty()) return errors::Fail(SystemError("open", path, ENOENT));
+      if (target.starts_with('/')) {
+        folder = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() < 0) return errors::Fail(SystemError("open", path, errno));
+        text.assign(1, '/');  // assign(1, ...): GCC 12 at -O3 misreads a copy of "/" here
+      }
+      PushNames(target, names);
+      continue;
+    }
+    if (last) return Landing{std::move(folder), name, text, st};
+    if (!S_ISDIR(st.st_mode)) return errors::Fail(SystemError("open", path, ENOTDIR));
+    Fd next(::openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0) return errors::Fail(SystemError("open", path, errno));
+    folder = std::move(next);
+    text = Join(text, name);
+  }
+  // Only a path of slashes alone ends here: the root folder.
+  return errors::Fail(NotRegular(path));
+}
+
+// Resolves `path` for a write: only a regular file, or none, may be replaced.
+[[nodiscard]] errors::Result<Landing> ResolveForWrite(const std::string& path) {
+  auto landing = Resolve(path);
+  if (landing && landing->existing && !S_ISREG(landing->existing->st_mode)) {
+    return errors::Fail(NotRegular(path));
+  }
+  return landing;
+}
+
+// A new file beside the target, named after it, open for writing: "<name>.tmp-XXXXXX".
+[[nodiscard]] errors::Result<std::pair<Fd, std::string>> CreateTemporary(const Landing& landing,
+                                                                         const std::string& path) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != sizeof random) {
+      return errors::Fail(SystemError("open", path, errno));
+    }
+    std::string name = landing.name + ".tmp-";
+    for (const unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    Fd fd(::openat(landing.folder.get(), name.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() >= 0) return std::pair{std::move(fd), std::move(name)};
+    if (errno != EEXIST) return errors::Fail(SystemError("open", path, errno));
+  }
+  return errors::Fail(SystemError("open", path, EEXIST));
 }
 
 // The process's file-creation mask, read without changing it (umask() would, for a moment,
@@ -75,18 +199,13 @@ mode_t CurrentUmask() {
   return {};
 }
 
-// The folder that holds `path`, as the path names it: "." for a bare name.
-std::string FolderOf(const std::string& path) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  return folder.empty() ? "." : folder.string();
-}
-
-// Makes a rename in `folder` durable: without it a crash soon after could bring the old file
-// back, or none.
-[[nodiscard]] errors::Status SyncFolder(const std::string& folder) {
-  const Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// Makes a rename in the landing's folder durable: without it a crash soon after could bring the
+// old file back, or none.
+[[nodiscard]] errors::Status SyncFolder(const Landing& landing) {
+  const Fd fd(::openat(landing.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
-    return errors::Fail(SystemError("sync", folder, errno));
+    const std::string& text = landing.folder_text;
+    return errors::Fail(SystemError("sync", text.empty() ? "." : text, errno));
   }
   return {};
 }
@@ -98,8 +217,14 @@ errors::Error SystemError(std::string_view op, const std::string& path, int err)
 }
 
 errors::Result<std::string> ReadFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without waiting, so that a FIFO with no writer reads as empty instead of holding
+  // the run; reads wait again after that.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return errors::Fail(SystemError("open", path, errno));
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return errors::Fail(SystemError("open", path, errno));
+  }
   std::string content;
   char buffer[65536];
   for (;;) {
@@ -114,49 +239,45 @@ errors::Result<std::string> ReadFile(const std::string& path) {
 }
 
 errors::Status ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
-  const auto resolved = Target(path);
-  if (!resolved) return errors::Fail(resolved.error());
-  const std::string& target = *resolved;
-  struct stat existing{};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) {
-    return errors::Fail(SystemError("open", path, EISDIR));
-  }
-  std::string temp = target + ".tmp-XXXXXX";
-  Fd fd(::mkstemp(temp.data()));
-  if (fd.get() < 0) return errors::Fail(SystemError("open", path, errno));
-
+  // A signal that ends the run waits for the rename, so no temporary file is left behind.
+  const run_signals::Deferral hold;
+  auto landing = ResolveForWrite(path);
+  if (!landing) return errors::Fail(landing.error());
+  auto temp = CreateTemporary(*landing, path);
+  if (!temp) return errors::Fail(temp.error());
+  auto& [fd, temp_name] = *temp;
+  const int folder = landing->folder.get();
   auto fail = [&](errors::Error e) -> errors::Status {
-    ::unlink(temp.c_str());
+    ::unlinkat(folder, temp_name.c_str(), 0);
     return errors::Fail(std::move(e));
   };
   // An existing file keeps its bits, but its owner may always read and write it: a file its
   // owner cannot read would be lost to every later run.
+  const auto& existing = landing->existing;
   const mode_t bits =
-      exists ? (existing.st_mode & 07777) | S_IRUSR | S_IWUSR : mode & ~CurrentUmask();
+      existing ? (existing->st_mode & 07777) | S_IRUSR | S_IWUSR : mode & ~CurrentUmask();
   if (::fchmod(fd.get(), bits) != 0) return fail(SystemError("chmod", path, errno));
   if (auto st = WriteAll(fd.get(), content, path); !st) return fail(st.error());
   if (::fsync(fd.get()) != 0) return fail(SystemError("sync", path, errno));
   if (::close(fd.release()) != 0) return fail(SystemError("close", path, errno));
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(SystemError("rename", path, errno));
-  return SyncFolder(FolderOf(target));
+  if (::renameat(folder, temp_name.c_str(), folder, landing->name.c_str()) != 0) {
+    return fail(SystemError("rename", path, errno));
+  }
+  return SyncFolder(*landing);
 }
 
 errors::Result<int> CreateInPlace(const std::string& path, mode_t mode) {
-  const auto resolved = Target(path);
-  if (!resolved) return errors::Fail(resolved.error());
-  const std::string& target = *resolved;
-  struct stat existing{};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-    return errors::Fail(SystemError("open", path, EISDIR));
-  }
-  std::string temp = target + ".tmp-XXXXXX";
-  Fd fd(::mkstemp(temp.data()));
-  if (fd.get() < 0) return errors::Fail(SystemError("open", path, errno));
+  const run_signals::Deferral hold;
+  auto landing = ResolveForWrite(path);
+  if (!landing) return errors::Fail(landing.error());
+  auto temp = CreateTemporary(*landing, path);
+  if (!temp) return errors::Fail(temp.error());
+  auto& [fd, temp_name] = *temp;
+  const int folder = landing->folder.get();
   if (::fchmod(fd.get(), mode & ~CurrentUmask()) != 0 ||
-      ::rename(temp.c_str(), target.c_str()) != 0) {
+      ::renameat(folder, temp_name.c_str(), folder, landing->name.c_str()) != 0) {
     const int err = errno;
-    ::unlink(temp.c_str());
+    ::unlinkat(folder, temp_name.c_str(), 0);
     return errors::Fail(SystemError("open", path, err));
   }
   return fd.release();

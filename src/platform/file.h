@@ -11,9 +11,20 @@
 
 namespace velto::platform::file {
 
-// The whole content of `path`.
+// The whole content of `path`; a FIFO that no one writes to reads as empty.
 [[nodiscard]] errors::Result<std::string> ReadFile(const std::string& path);
 
+// The rule for every file Velto writes: only a regular file, or no file, is replaced. A device,
+// FIFO, socket or folder at the path or at the end of its links fails, "<path>: not a regular
+// file", and nothing changes. A symbolic link, the last name's or a folder's on the way, is
+// followed only where the kernel's protected-symlinks rule would follow it, whatever the
+// system's setting: in a sticky folder that anyone may write to, only a link owned by the user
+// or by the folder's owner; another fails, "<path>: a link another user owns in a shared
+// folder". The path is walked one open folder at a time (openat), and the checks, the new file
+// and the rename use the handle of the folder that holds the file (renameat), so no swap of a
+// folder or link on the way can redirect the write. A replacement runs in a run_signals
+// deferral: a signal that would end the run waits for the rename.
+//
 // Replaces `path` with `content` atomically and durably: the text goes to a temporary file in
 // the same folder, synced and renamed over the target, and the folder is synced after the
 // rename ("sync <folder>: <reason>" when that fails, the folder as the path names it, "." for a

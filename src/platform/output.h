@@ -22,6 +22,12 @@ namespace velto::platform::output {
 // that ignores SIGPIPE asks for EPIPE, which then counts as any failed write.
 void HoldSigpipe();
 
+// Call first thing, before anything opens a file: a standard descriptor closed at start gets
+// /dev/null, so that no file or socket the run opens takes its number (standard output would
+// otherwise be whatever came next, such as libcurl's resolver socket). A standard output that
+// was closed stays a failure of the run: Finish reports "write error: bad file descriptor".
+void FillClosedStandardDescriptors();
+
 // True once a write failed because the reader closed the pipe while SIGPIPE was held. Nothing
 // more is written; the run should end by process::End(Ending::kClosedPipe).
 bool ReaderGone();

@@ -1,8 +1,10 @@
 #include "trace/trace_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/file.h"
 #include "platform/url/form.h"
@@ -41,13 +43,42 @@ std::vector<std::string> ProxySecrets(const platform::http::NetworkSettings& net
   return secrets;
 }
 
+namespace {
+
+// Refuses a trace that is one of the run's own files (the same device and inode). Only a
+// regular file can be one: anything else the file rule refuses anyway.
+errors::Status RefuseRunFile(const std::string& path, const RunFiles& files) {
+  struct stat trace{};
+  if (::stat(path.c_str(), &trace) != 0 || !S_ISREG(trace.st_mode)) return {};
+  const auto same = [&trace](int got, const struct stat& st) {
+    return got == 0 && st.st_dev == trace.st_dev && st.st_ino == trace.st_ino;
+  };
+  struct stat st{};
+  const char* what = nullptr;
+  if (same(::stat(files.env_file.c_str(), &st), st)) {
+    what = "the .env file";
+  } else if (same(::stat(files.session_file.c_str(), &st), st)) {
+    what = "the session file";
+  } else if (same(::fstat(STDOUT_FILENO, &st), st)) {
+    what = "standard output's file";
+  } else if (same(::fstat(STDERR_FILENO, &st), st)) {
+    what = "standard error's file";
+  }
+  if (what == nullptr) return {};
+  return errors::Fail(errors::New(path + " is " + what));
+}
+
+}  // namespace
+
 Writer::Writer(int fd, std::chrono::steady_clock::time_point run_start,
                const std::vector<std::string>& secrets)
     : fd_(fd), run_start_(run_start) {
   for (const std::string& secret : secrets) secrets_.Add(secret);
+  platform::run_signals::SetLastWords(this);
 }
 
 Writer::~Writer() {
+  platform::run_signals::SetLastWords(nullptr);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -67,25 +98,43 @@ void Writer::Observe(const platform::http::ExchangeRecord& exchange) {
 }
 
 void Writer::Close(std::string_view last_line) {
+  platform::run_signals::SetLastWords(nullptr);
   Write(secrets_.Scrub(last_line) + "\n");
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
 
+void Writer::Say(int signal) noexcept {
+  if (fd_ < 0) return;
+  // Built by hand and written at once: this runs in a signal handler.
+  char line[32] = "\nexit by ";
+  std::size_t end = std::strlen(line);
+  for (const char* c = platform::run_signals::SignalName(signal); *c != '\0'; ++c) line[end++] = *c;
+  line[end++] = '\n';
+  const std::size_t from = at_line_start_.load() ? 1 : 0;
+  (void)!::write(fd_, line + from, end - from);
+}
+
 void Writer::Write(std::string_view text) {
+  if (text.empty()) return;
+  at_line_start_.store(false);
   while (fd_ >= 0 && !text.empty()) {
     const ssize_t n = ::write(fd_, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
+    at_line_start_.store(text[static_cast<std::size_t>(n) - 1] == '\n');
     text.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
 errors::Result<std::unique_ptr<Writer>> Open(std::string_view path,
                                              std::chrono::steady_clock::time_point run_start,
-                                             const std::vector<std::string>& secrets) {
+                                             const std::vector<std::string>& secrets,
+                                             const RunFiles& files) {
   if (path.empty()) return std::unique_ptr<Writer>();
-  auto fd = platform::file::CreateInPlace(std::string(path), 0600);
+  const std::string file(path);
+  if (auto refused = RefuseRunFile(file, files); !refused) return errors::Fail(refused.error());
+  auto fd = platform::file::CreateInPlace(file, 0600);
   if (!fd) return errors::Fail(fd.error());
   return std::make_unique<Writer>(*fd, run_start, secrets);
 }

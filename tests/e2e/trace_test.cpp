@@ -387,7 +387,7 @@ TEST_F(TraceFileTest, APathThatCannotBeMadeEndsTheRunBeforeAnyRequest) {
   } cases[] = {
       {"VELTO_TRACE=missing/trace.txt",
        "Failed to open trace: open missing/trace.txt: no such file or directory"},
-      {"VELTO_TRACE=folder", "Failed to open trace: open folder: is a directory"},
+      {"VELTO_TRACE=folder", "Failed to open trace: folder: not a regular file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);

@@ -58,6 +58,8 @@ bool SetStdOut(StdOut where, int captured) {
       close(fds[0]);
       return dup2(fds[1], STDOUT_FILENO) >= 0;
     }
+    case StdOut::kClosed:
+      return close(STDOUT_FILENO) == 0;
   }
   return false;
 }
@@ -116,13 +118,19 @@ void Collect(pid_t child, Pipe& out, Pipe& err, std::chrono::steady_clock::time_
              const Limits& limits, RunResult& result) {
   pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
   std::string* sinks[2] = {&result.std_out, &result.std_err};
+  bool to_signal = limits.signal != 0 && limits.signal_when;
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (to_signal && limits.signal_when()) {
+      kill(-child, limits.signal);
+      to_signal = false;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
-    const int timeout = result.timed_out ? -1 : static_cast<int>(std::max<long>(0, left.count()));
+    int timeout = result.timed_out ? -1 : static_cast<int>(std::max<long>(0, left.count()));
+    if (to_signal) timeout = timeout < 0 ? 10 : std::min(timeout, 10);
     const int ready = poll(fds, 2, timeout);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0 && !result.timed_out) {
+    if (ready == 0 && !result.timed_out && std::chrono::steady_clock::now() >= deadline) {
       result.timed_out = true;
       kill(-child, SIGKILL);
       continue;

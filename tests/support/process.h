@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ enum class StdOut {
   kFull,         // /dev/full: every write fails with ENOSPC
   kReaderGone,   // a pipe whose reading end is closed before the program starts
   kReaderStops,  // captured until Limits::lines_read line feeds have come, then closed
+  kClosed,       // no standard output at all (velto >&-)
 };
 
 // Set in the program before it starts; none: as this process has it.
@@ -49,6 +51,11 @@ struct Limits {
   StdOut std_out = StdOut::kCaptured;
   // With StdOut::kReaderStops: RunResult::std_out holds these lines and nothing after them.
   std::size_t lines_read = 0;
+  // Sent once to the program's process group as soon as `signal_when` returns true, which is
+  // asked every few milliseconds while the program runs (a state the test waits for, such as a
+  // request the sandbox holds).
+  int signal = 0;
+  std::function<bool()> signal_when{};
 };
 
 // `env` is the complete environment, "NAME=value" each.
