@@ -291,6 +291,48 @@ TEST_P(TraceTest, AProxiedRunShowsTheConnectAndHidesTheProxysCredentials) {
   }
 }
 
+// A request that fails shows its head before its error: the CONNECT a proxy refused and the
+// request it would have carried, or the request that never got a connection.
+TEST_P(TraceTest, AFailedRequestShowsItsHeadBeforeItsError) {
+  test_support::ConnectProxy refusing(test_support::ConnectProxy::Mode::kRefuse);
+  test_support::ConnectProxy down(test_support::ConnectProxy::Mode::kClosed);
+  WriteEnv();
+  const std::string embed = "> GET /sso/embed?embedWidget=true&gauthHost=";
+  const struct {
+    const char* name;
+    const test_support::ConnectProxy& proxy;
+    std::vector<std::string> lines;  // of the one record, in this order
+  } cases[] = {
+      {"refused",
+       refusing,
+       {"> CONNECT sso." + sandbox().Domain(), "< 403 Forbidden", "* new connection", embed,
+        " (not sent)",
+        "! GET \"" + sandbox().URL("sso", "/sso/embed") + "\": CONNECT tunnel failed, response 403",
+        "= "}},
+      {"down",
+       down,
+       {"* no connection (via proxy http://<hidden>@127.0.0.1:" + std::to_string(down.Port()) + ")",
+        embed, " (not sent)",
+        "! GET \"" + sandbox().URL("sso", "/sso/embed") + "\": proxy http://<hidden>@127.0.0.1:" +
+            std::to_string(down.Port()) + ": Failed to connect",
+        "= "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto& run = TracedRun({"https_proxy=" + ProxyURL(c.proxy)});
+    EXPECT_EQ(run.exit_status, 1);
+    const Transcript transcript = Parse(TraceText());
+    ASSERT_EQ(transcript.records.size(), 1u) << TraceText();
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const std::size_t found = transcript.records[0].find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << " after " << at << "\n"
+                                          << transcript.records[0];
+      at = found + line.size();
+    }
+  }
+}
+
 // The opening lines say what ran and which settings decided it, each with its origin: trust and
 // proxy from .env and from the environment, a proxy exemption, the consumer document.
 TEST_P(TraceTest, OpensWithTheVersionsTheDateAndEachDecidingSettingWithItsOrigin) {
