@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ service::RunSettings Settings() {
 }
 
 TEST(OpeningLinesTest, NameEachSettingsOriginAndHideWhatIsSecret) {
-  const auto now = std::chrono::system_clock::from_time_t(86400 * 365);  // 1971-01-01
+  const auto now = std::chrono::system_clock::from_time_t(std::time_t{86400} * 365);  // 1971-01-01
   const struct {
     const char* name;
     void (*arrange)(service::RunSettings&);

@@ -124,7 +124,9 @@ class ProxyDecisionTest : public ::testing::Test {
   std::pair<Route, std::string> CurlRoute(const std::string& env, const std::string& curl,
                                           const Row& row) const {
     std::vector<std::string> args = {"-i"};
-    for (const auto& [name, value] : Variables(row)) args.push_back(name + "=" + value);
+    for (const auto& [name, value] : Variables(row)) {
+      args.push_back(std::string(name).append("=").append(value));
+    }
     args.insert(args.end(), {curl, "-q", "-s", "-o", "/dev/null", "--max-time", "5"});
     if (!row.host.starts_with('[') && row.host != "127.0.0.1") {
       // A direct connection goes to loopback without asking DNS; a proxied one never looks.
@@ -148,7 +150,8 @@ class ProxyDecisionTest : public ::testing::Test {
 TEST_F(ProxyDecisionTest, AgreesWithTheTableAndWithCurlOnEveryRow) {
   for (const Row& row : kRows) {
     std::string env_text;
-    for (const auto& [name, value] : row.env) env_text += name + "=" + value + " ";
+    for (const auto& [name, value] : row.env)
+      env_text.append(name).append("=").append(value).append(" ");
     SCOPED_TRACE(env_text + Url(row));
     EXPECT_STREQ(RouteName(Decided(row)), RouteName(row.route));
   }
