@@ -144,18 +144,28 @@ std::string Join(const std::string& folder, const std::string& name) {
   return errors::Fail(NotRegular(path));
 }
 
-// Resolves `path` for a write: only a regular file, or none, may be replaced.
-[[nodiscard]] errors::Result<Landing> ResolveForWrite(const std::string& path) {
+// A write begun: where it lands, and the new file beside the target, named after it
+// ("<name>.tmp-XXXXXX") and open for writing, until it is renamed over the target or removed.
+struct PendingWrite {
+  Landing landing;
+  Fd fd;
+  std::string temp;
+
+  bool RenameInPlace() const {
+    const int folder = landing.folder.get();
+    return ::renameat(folder, temp.c_str(), folder, landing.name.c_str()) == 0;
+  }
+  void Remove() const { ::unlinkat(landing.folder.get(), temp.c_str(), 0); }
+};
+
+// Resolves `path` for a write, where only a regular file or none may be replaced, and makes
+// the new file.
+[[nodiscard]] errors::Result<PendingWrite> BeginWrite(const std::string& path) {
   auto landing = Resolve(path);
-  if (landing && landing->existing && !S_ISREG(landing->existing->st_mode)) {
+  if (!landing) return errors::Fail(landing.error());
+  if (landing->existing && !S_ISREG(landing->existing->st_mode)) {
     return errors::Fail(NotRegular(path));
   }
-  return landing;
-}
-
-// A new file beside the target, named after it, open for writing: "<name>.tmp-XXXXXX".
-[[nodiscard]] errors::Result<std::pair<Fd, std::string>> CreateTemporary(const Landing& landing,
-                                                                         const std::string& path) {
   static constexpr char kLetters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -163,11 +173,11 @@ std::string Join(const std::string& folder, const std::string& name) {
     if (::getrandom(random, sizeof random, 0) != sizeof random) {
       return errors::Fail(SystemError("open", path, errno));
     }
-    std::string name = landing.name + ".tmp-";
-    for (const unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
-    Fd fd(::openat(landing.folder.get(), name.c_str(),
+    std::string temp = landing->name + ".tmp-";
+    for (const unsigned char r : random) temp += kLetters[r % (sizeof kLetters - 1)];
+    Fd fd(::openat(landing->folder.get(), temp.c_str(),
                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd.get() >= 0) return std::pair{std::move(fd), std::move(name)};
+    if (fd.get() >= 0) return PendingWrite{std::move(*landing), std::move(fd), std::move(temp)};
     if (errno != EEXIST) return errors::Fail(SystemError("open", path, errno));
   }
   return errors::Fail(SystemError("open", path, EEXIST));
@@ -241,46 +251,36 @@ errors::Result<std::string> ReadFile(const std::string& path) {
 errors::Status ReplaceFile(const std::string& path, std::string_view content, mode_t mode) {
   // A signal that ends the run waits for the rename, so no temporary file is left behind.
   const run_signals::Deferral hold;
-  auto landing = ResolveForWrite(path);
-  if (!landing) return errors::Fail(landing.error());
-  auto temp = CreateTemporary(*landing, path);
-  if (!temp) return errors::Fail(temp.error());
-  auto& [fd, temp_name] = *temp;
-  const int folder = landing->folder.get();
-  auto fail = [&](errors::Error e) -> errors::Status {
-    ::unlinkat(folder, temp_name.c_str(), 0);
+  auto write = BeginWrite(path);
+  if (!write) return errors::Fail(write.error());
+  auto fail = [&write](errors::Error e) -> errors::Status {
+    write->Remove();
     return errors::Fail(std::move(e));
   };
   // An existing file keeps its bits, but its owner may always read and write it: a file its
   // owner cannot read would be lost to every later run.
-  const auto& existing = landing->existing;
+  const auto& existing = write->landing.existing;
   const mode_t bits =
       existing ? (existing->st_mode & 07777) | S_IRUSR | S_IWUSR : mode & ~CurrentUmask();
+  Fd& fd = write->fd;
   if (::fchmod(fd.get(), bits) != 0) return fail(SystemError("chmod", path, errno));
   if (auto st = WriteAll(fd.get(), content, path); !st) return fail(st.error());
   if (::fsync(fd.get()) != 0) return fail(SystemError("sync", path, errno));
   if (::close(fd.release()) != 0) return fail(SystemError("close", path, errno));
-  if (::renameat(folder, temp_name.c_str(), folder, landing->name.c_str()) != 0) {
-    return fail(SystemError("rename", path, errno));
-  }
-  return SyncFolder(*landing);
+  if (!write->RenameInPlace()) return fail(SystemError("rename", path, errno));
+  return SyncFolder(write->landing);
 }
 
 errors::Result<int> CreateInPlace(const std::string& path, mode_t mode) {
   const run_signals::Deferral hold;
-  auto landing = ResolveForWrite(path);
-  if (!landing) return errors::Fail(landing.error());
-  auto temp = CreateTemporary(*landing, path);
-  if (!temp) return errors::Fail(temp.error());
-  auto& [fd, temp_name] = *temp;
-  const int folder = landing->folder.get();
-  if (::fchmod(fd.get(), mode & ~CurrentUmask()) != 0 ||
-      ::renameat(folder, temp_name.c_str(), folder, landing->name.c_str()) != 0) {
+  auto write = BeginWrite(path);
+  if (!write) return errors::Fail(write.error());
+  if (::fchmod(write->fd.get(), mode & ~CurrentUmask()) != 0 || !write->RenameInPlace()) {
     const int err = errno;
-    ::unlinkat(folder, temp_name.c_str(), 0);
+    write->Remove();
     return errors::Fail(SystemError("open", path, err));
   }
-  return fd.release();
+  return write->fd.release();
 }
 
 }  // namespace velto::platform::file

@@ -34,7 +34,7 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<LastWords*>::
   sigemptyset(&mask);
   sigaddset(&mask, signal);
   ::pthread_sigmask(SIG_UNBLOCK, &mask, nullptr);
-  ::raise(signal);
+  (void)::raise(signal);
   ::_exit(128 + signal);  // not reached: each of the three ends the process by default
 }
 

@@ -210,13 +210,9 @@ TEST_F(FilesTest, ADanglingSessionLinkIsFollowedToItsEndAndNeverReplaced) {
 // folder of the file a link leads to). A sync that fails, injected by strace, is a failed save,
 // reported as the others are, and the run goes on.
 TEST_F(FilesTest, ASaveWhoseFileOrFolderCannotBeSyncedIsReportedAndTheRunGoesOn) {
-  const std::string strace = test_support::FindInPath("strace");
-  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
-  if (test_support::Run(strace, {"-o", "/dev/null", test_support::FindInPath("true")},
-                        dir_.path().string(), {}, 30)
-          .exit_status != 0) {
-    GTEST_SKIP() << "strace cannot trace here";
-  }
+  std::string why;
+  const std::string strace = UsableStrace(why);
+  if (strace.empty()) GTEST_SKIP() << why;
   WriteEnv();
   const std::string failed = "Failed to save session: I/O error: Failed to write session file: ";
   const struct {

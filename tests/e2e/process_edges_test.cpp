@@ -41,13 +41,9 @@ class ProcessEdgesTest : public VeltoRunTest {
 // strace sends the signal as the save's sync begins, while the temporary file exists: ended
 // there, the run would leave it behind, holding the bearer token.
 TEST_F(ProcessEdgesTest, ASignalDuringTheSessionSaveTakesEffectAfterTheRename) {
-  const std::string strace = test_support::FindInPath("strace");
-  if (strace.empty()) GTEST_SKIP() << "strace is not installed";
-  if (test_support::Run(strace, {"-o", "/dev/null", test_support::FindInPath("true")},
-                        dir_.path().string(), {}, 30)
-          .exit_status != 0) {
-    GTEST_SKIP() << "strace cannot trace here";
-  }
+  std::string why;
+  const std::string strace = UsableStrace(why);
+  if (strace.empty()) GTEST_SKIP() << why;
   const std::string old_session = "{\n  \"domain\": \"" + sandbox().Domain() + "\",\n  \"us";
   const struct {
     const char* signal;

@@ -118,6 +118,19 @@ class VeltoRunTest : public test_support::SignInTest {
     return runs_.back();
   }
 
+  // The strace binary, when it is installed and may trace here (ptrace can be barred); else
+  // empty, and `why` says which.
+  std::string UsableStrace(std::string& why) const {
+    const std::string strace = test_support::FindInPath("strace");
+    why = "strace is not installed";
+    if (strace.empty()) return "";
+    why = "strace cannot trace here";
+    const auto probe =
+        test_support::Run(strace, {"-o", "/dev/null", test_support::FindInPath("true")},
+                          dir_.path().string(), {}, 30);
+    return probe.exit_status == 0 ? strace : "";
+  }
+
   // A secret of this test besides those the sandbox issued.
   void AddSecret(std::string secret) { secrets_.push_back(std::move(secret)); }
 

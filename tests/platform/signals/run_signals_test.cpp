@@ -63,7 +63,7 @@ TEST(RunSignalsTest, EachSignalSaysItsLastWordsAndEndsTheProcessByItself) {
       static NameTo words(fd);
       Install();
       SetLastWords(&words);
-      ::raise(signal);
+      (void)::raise(signal);
       Note(fd, " survived");
     });
     EXPECT_EQ(out.signal, signal);
@@ -82,9 +82,9 @@ TEST(RunSignalsTest, ADeferralHoldsASignalSentToAnyThreadUntilItEnds) {
       const Deferral outer;
       {
         const Deferral inner;
-        std::thread other([] { ::pthread_kill(::pthread_self(), SIGTERM); });
+        std::thread other([] { (void)::tgkill(::getpid(), ::gettid(), SIGTERM); });
         other.join();
-        ::raise(SIGINT);
+        (void)::raise(SIGINT);
         Note(fd, "inner done;");
       }
       Note(fd, "outer done;");
@@ -98,10 +98,10 @@ TEST(RunSignalsTest, ADeferralHoldsASignalSentToAnyThreadUntilItEnds) {
 TEST(RunSignalsTest, ASignalIgnoredAtStartStaysIgnored) {
   const Outcome out = InChild([](int fd) {
     static NameTo words(fd);
-    ::signal(SIGHUP, SIG_IGN);
+    (void)::signal(SIGHUP, SIG_IGN);
     Install();
     SetLastWords(&words);
-    ::raise(SIGHUP);
+    (void)::raise(SIGHUP);
     {
       const Deferral hold;
     }
@@ -117,7 +117,7 @@ TEST(RunSignalsTest, WordsClearedAreNotSaid) {
     Install();
     SetLastWords(&words);
     SetLastWords(nullptr);
-    ::raise(SIGTERM);
+    (void)::raise(SIGTERM);
   });
   EXPECT_EQ(out.signal, SIGTERM);
   EXPECT_EQ(out.written, "");
