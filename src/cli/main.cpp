@@ -4,20 +4,27 @@
 // sign-in: the session is saved, the listing is not asked for, and the run ends by SIGPIPE.
 // With VELTO_TRACE set, every exchange is also written to a trace, whose last line says how the
 // run ended. The environment is read once, after .env is loaded, and handed down from here.
+// Arguments are ignored, except that --help and --version print their text and end the run
+// before anything is read or sent.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "client/service_client.h"
 #include "credentials/credentials.h"
 #include "platform/duration_text.h"
 #include "platform/fixed_point.h"
+#include "platform/http/library_versions.h"
 #include "platform/log.h"
 #include "platform/output.h"
 #include "platform/process_end.h"
 #include "platform/run_signals.h"
 #include "service/run_settings.h"
+#include "trace/opening.h"
 #include "trace/trace_writer.h"
 #include "types/activity.h"
 
@@ -26,6 +33,32 @@ namespace {
 using velto::platform::log::Fatal;
 using velto::platform::output::Print;
 using velto::platform::process::Ending;
+
+constexpr const char* kUsage =
+    "Usage: velto [--help | --version]\n"
+    "\n"
+    "Signs in to Garmin Connect with GARMIN_EMAIL and GARMIN_PASSWORD from the environment,\n"
+    "filled first from ./.env, keeps the session in ./garmin_session.json and prints the five\n"
+    "most recent activities. Any other argument is ignored. See velto(1) for the settings.\n"
+    "\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the versions of velto and of its libraries and exit\n";
+
+// "velto 0.1.0 (libcurl/7.88.1 OpenSSL/3.0.15 nghttp2/1.52.0)".
+std::string VersionLine() {
+  return std::string("velto ") + VELTO_VERSION + " (" + velto::platform::http::LibraryVersions() +
+         ")";
+}
+
+// The text of the first --help or --version among the arguments; none when a run is asked for.
+std::optional<std::string> InfoAskedFor(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") return kUsage;
+    if (argument == "--version") return VersionLine() + "\n";
+  }
+  return std::nullopt;
+}
 
 // Seconds with the fraction dropped; beyond what a duration can hold, the largest one.
 std::int64_t WholeSeconds(double seconds) {
@@ -90,11 +123,19 @@ velto::trace::RunSecrets TraceSecrets(const velto::service::RunSettings& setting
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   velto::platform::output::FillClosedStandardDescriptors();
   velto::platform::output::HoldSigpipe();
   velto::platform::run_signals::Install();
+  if (const auto info = InfoAskedFor(argc, argv)) {
+    Print(*info);
+    if (auto written = velto::platform::output::Finish(); !written) {
+      if (velto::platform::output::ReaderGone()) velto::platform::process::End(Ending::kClosedPipe);
+      Fatal(written.error()->Error());
+    }
+    velto::platform::process::End(Ending::kSuccess);
+  }
   const auto settings = velto::credentials::LoadEnvSettings();
   if (!settings) Fatal("Failed to load credentials: " + settings.error()->Error());
   const auto credentials = velto::credentials::CredentialsFrom(*settings);
@@ -103,6 +144,10 @@ int main() {
   auto trace = velto::trace::Open(settings->trace_path, start, TraceSecrets(*settings),
                                   {".env", sessionFile});
   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
+  if (*trace) {
+    (*trace)->Begin(
+        velto::trace::OpeningLines(*settings, VersionLine(), std::chrono::system_clock::now()));
+  }
   const RunEnd end(trace->get());
   velto::platform::http::BaseSettings base;
   base.network = settings->network;

@@ -105,6 +105,15 @@ void LearnFromAuthorization(std::string_view value, Secrets& secrets) {
   }
 }
 
+// "/path?query" of an address, as a request line shows it.
+std::string PathAndQueryOf(std::string_view url) {
+  auto parsed = platform::url::Parse(url);
+  if (!parsed) return std::string(url);
+  std::string target = parsed->raw_path.empty() ? "/" : parsed->raw_path;
+  if (!parsed->raw_query.empty()) target.append("?").append(parsed->raw_query);
+  return target;
+}
+
 std::string QueryOf(std::string_view url) {
   auto parsed = platform::url::Parse(url);
   return parsed ? parsed->raw_query : std::string();
@@ -132,8 +141,8 @@ std::string RequestLine(std::string_view line) {
   return "> " + std::string(line.substr(0, method_end)) + " " + RedactURL(target) + "\n";
 }
 
-// A head sent and the lines received for it; `body`, the request's body line, between them.
-std::string HeadText(const http::WireHead& head, const std::string& body) {
+// The lines of a head as sent.
+std::string SentText(const http::WireHead& head) {
   std::string out;
   const auto sent = HeadLines(head.sent);
   for (std::size_t i = 0; i < sent.size(); ++i) {
@@ -143,22 +152,25 @@ std::string HeadText(const http::WireHead& head, const std::string& body) {
       out += "> " + std::string(line->name) + ": " + RedactHeader(line->name, line->value) + "\n";
     }
   }
-  out += body;
-  for (const std::string& received : head.received) {
-    const std::string_view line = http::TrimHeaderText(received);
-    if (line.empty()) continue;
-    if (line.starts_with("HTTP/")) {
-      const std::size_t blank = line.find(' ');
-      out += "< " +
-             std::string(
-                 http::TrimHeaderText(blank == std::string_view::npos ? "" : line.substr(blank))) +
-             "\n";
-    } else if (auto header = HeaderLine(line)) {
-      out += "< " + std::string(header->name) + ": " + RedactHeader(header->name, header->value) +
-             "\n";
-    }
-  }
   return out;
+}
+
+// A line received for a head; empty for the blank line that ends it.
+std::string ReceivedText(std::string_view received) {
+  const std::string_view line = http::TrimHeaderText(received);
+  if (line.empty()) return {};
+  if (line.starts_with("HTTP/")) {
+    const std::size_t blank = line.find(' ');
+    return "< " +
+           std::string(
+               http::TrimHeaderText(blank == std::string_view::npos ? "" : line.substr(blank))) +
+           "\n";
+  }
+  if (auto header = HeaderLine(line)) {
+    return "< " + std::string(header->name) + ": " + RedactHeader(header->name, header->value) +
+           "\n";
+  }
+  return {};
 }
 
 // The sent Content-Type of the request head of a hop.
@@ -196,27 +208,74 @@ void LearnFromRecord(const http::ExchangeRecord& exchange, Secrets& secrets) {
   }
 }
 
-std::string RecordText(int number, std::chrono::steady_clock::time_point run_start,
-                       const http::ExchangeRecord& exchange, const Secrets& secrets) {
-  std::string out = "#";
-  out += std::to_string(number);
-  out += " +" + Millis(exchange.start - run_start) + " " + Millis(exchange.duration) + "\n";
-  for (const auto& hop : exchange.hops) {
-    out += ConnectionLine(hop);
-    std::string body;
-    if (hop.body && !hop.body->empty()) {
-      body = "> body: " + OneLine(SentAsForm(hop) ? RedactPairs(*hop.body) : *hop.body) + "\n";
-    }
-    for (std::size_t i = 0; i < hop.heads.size(); ++i) {
-      out += HeadText(hop.heads[i], i + 1 == hop.heads.size() ? body : std::string());
-    }
+std::string RecordCursor::More(const http::ExchangeRecord& exchange) {
+  std::string out;
+  if (!started_) {
+    // Appended, not prepended to a temporary: GCC 12 at -O3 takes that for an overlapping copy.
+    out.append("#").append(std::to_string(number_)).append(" +");
+    out.append(Millis(exchange.start - run_start_)).append("\n");
+    started_ = true;
   }
+  while (hop_ < exchange.hops.size()) {
+    const http::HopRecord& hop = exchange.hops[hop_];
+    while (head_ < hop.heads.size()) {
+      const http::WireHead& head = hop.heads[head_];
+      if (!sent_ && !head.sent.empty()) {
+        const bool connect = head.sent.starts_with("CONNECT ");
+        if (!connect && !connection_) {
+          out += ConnectionLine(hop);
+          connection_ = true;
+        }
+        out += SentText(head);
+        if (!connect && hop.body && !hop.body->empty()) {
+          out += "> body: " + OneLine(SentAsForm(hop) ? RedactPairs(*hop.body) : *hop.body) + "\n";
+        }
+      }
+      sent_ = true;
+      // The answer under way waits until it is whole: its body may reveal a value (a user name)
+      // that its head already showed.
+      const bool under_way =
+          !ending_ && hop_ + 1 == exchange.hops.size() && head_ + 1 == hop.heads.size();
+      for (; !under_way && received_ < head.received.size(); ++received_) {
+        out += ReceivedText(head.received[received_]);
+      }
+      if (head_ + 1 == hop.heads.size()) break;
+      ++head_;
+      sent_ = false;
+      received_ = 0;
+    }
+    if (hop_ + 1 == exchange.hops.size()) break;
+    if (!connection_) out += ConnectionLine(hop);
+    ++hop_;
+    head_ = 0;
+    sent_ = false;
+    received_ = 0;
+    connection_ = false;
+  }
+  return out;
+}
+
+std::string RecordCursor::End(const http::ExchangeRecord& exchange, const Secrets& secrets) {
+  ending_ = true;
+  std::string out = More(exchange);
   if (!exchange.hops.empty()) {
-    const std::string type = ReceivedHeader(exchange.hops.back(), "Content-Type");
+    const http::HopRecord& last = exchange.hops.back();
+    if (!connection_) {
+      out += ConnectionLine(last);
+      // Never sent: the request as it would have gone.
+      out += "> " + last.method + " " + RedactURL(PathAndQueryOf(last.url)) + " (not sent)\n";
+      connection_ = true;
+    }
+    const std::string type = ReceivedHeader(last, "Content-Type");
     out += BodyText(KindOf(exchange.body, type), exchange.body, exchange.body_size, type, secrets);
   }
   if (!exchange.error.empty()) out += "! " + OneLine(exchange.error) + "\n";
-  return out;
+  return out + "= " + Millis(exchange.duration) + "\n";
+}
+
+std::string RecordText(int number, std::chrono::steady_clock::time_point run_start,
+                       const http::ExchangeRecord& exchange, const Secrets& secrets) {
+  return RecordCursor(number, run_start).End(exchange, secrets);
 }
 
 }  // namespace velto::trace

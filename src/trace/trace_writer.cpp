@@ -83,9 +83,19 @@ Writer::~Writer() { platform::run_signals::SetLastWords(nullptr); }
 
 void Writer::Learn(std::string_view value) { secrets_.Add(value); }
 
-void Writer::Observe(const platform::http::ExchangeRecord& exchange) {
+void Writer::Begin(std::string_view opening) { Write(opening); }
+
+void Writer::Progress(const platform::http::ExchangeRecord& exchange) {
+  if (!record_) record_.emplace(++records_, run_start_);
   LearnFromRecord(exchange, secrets_);
-  Write(RecordText(++records_, run_start_, exchange, secrets_));
+  Write(record_->More(exchange));
+}
+
+void Writer::Observe(const platform::http::ExchangeRecord& exchange) {
+  if (!record_) record_.emplace(++records_, run_start_);
+  LearnFromRecord(exchange, secrets_);
+  Write(record_->End(exchange, secrets_));
+  record_.reset();
 }
 
 void Writer::Close(std::string_view last_line) {

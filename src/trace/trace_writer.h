@@ -8,9 +8,10 @@
 //   if (*trace) (*trace)->Close("exit 0");
 //
 // The file is made anew in place of the path, readable and writable by its owner only
-// (file.h, CreateInPlace). Each exchange's record (record_text.h) is written and flushed as
-// soon as the exchange is over, so a run that stops leaves every record up to the last
-// exchange; Close writes the last line, and a signal that ends the run writes its own
+// (file.h, CreateInPlace). It opens with the lines Begin is given (opening.h). Each exchange's
+// record (record_text.h) is written as the exchange goes, each request's head once it is sent
+// and its answer once it is whole, so a run that hangs or stops leaves the request in flight;
+// Close writes the last line, and a signal that ends the run writes its own
 // ("exit by SIGTERM", platform/run_signals.h). It fails closed: every line written passes the
 // scrubber (secrets.h), which hides every private value learnt so far: those the caller hands
 // in, those it learns later (Learn), and everything the records reveal. A write that fails is
@@ -29,6 +30,7 @@
 #include "platform/file.h"
 #include "platform/http/exchange_observer.h"
 #include "platform/run_signals.h"
+#include "trace/record_text.h"
 #include "trace/secrets.h"
 
 namespace velto::trace {
@@ -58,6 +60,9 @@ class Writer : public platform::http::ExchangeObserver, public platform::run_sig
   // Learns a private value known outside any exchange (a loaded session's user name and
   // Authorization value).
   void Learn(std::string_view value);
+  // Writes the trace's opening lines (opening.h).
+  void Begin(std::string_view opening);
+  void Progress(const platform::http::ExchangeRecord& exchange) override;
   void Observe(const platform::http::ExchangeRecord& exchange) override;
   // Writes `last_line` as one line, scrubbed and cut at kLastLineLimit, and closes the file;
   // later writes are dropped.
@@ -74,6 +79,7 @@ class Writer : public platform::http::ExchangeObserver, public platform::run_sig
   std::chrono::steady_clock::time_point run_start_;
   Secrets secrets_;
   int records_ = 0;
+  std::optional<RecordCursor> record_;  // the record of the exchange under way
 };
 
 // The run's own files, which a trace may not be: it would destroy them.

@@ -21,6 +21,7 @@ using sandbox::Fault;
 using sandbox::Reply;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class ProcessEdgesTest : public VeltoRunTest {
@@ -107,9 +108,17 @@ TEST_F(ProcessEdgesTest, ASignalMidExchangeEndsTheTraceWithItsNameAndTheRunByIt)
     EXPECT_EQ(run.std_err, "");
     EXPECT_EQ(dir_.Read(kSessionFile), LatestSession()) << "saved before the signal";
     const std::string trace = dir_.Read("trace.txt");
-    EXPECT_THAT(trace, StartsWith("#1 +"));
-    // The profile's record, then the signal on a line of its own, no blank line between.
-    EXPECT_THAT(trace, EndsWith("[]}}\nexit by " + std::string(c.name) + "\n"));
+    EXPECT_THAT(trace, StartsWith("velto "));
+    // The last record is the request in flight, unanswered; then the signal on a line of its
+    // own, no blank line between.
+    const std::string last = trace.substr(trace.rfind("\n#") + 1);
+    EXPECT_THAT(last, StartsWith("#8 +"));
+    EXPECT_THAT(last, HasSubstr("\n> GET " + std::string(kActivitiesPath) + "?limit=5&start=0\n"));
+    EXPECT_THAT(last, Not(HasSubstr("\n< ")));
+    EXPECT_THAT(last, EndsWith("\n> authorization: Bearer <hidden>\n"
+                               "> user-agent: com.garmin.android.apps.connectmobile\n"
+                               "exit by " +
+                               std::string(c.name) + "\n"));
   }
 }
 

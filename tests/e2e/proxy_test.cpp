@@ -196,9 +196,10 @@ TEST_P(ProxyTest, AProxyThatFailsEndsTheRunAtTheFirstRequestWithItsCause) {
     std::string cause;
   } cases[] = {
       {"refused", {"https_proxy=" + ProxyURL(refusing)}, "CONNECT tunnel failed, response 403"},
-      {"down",
+      {"down, and named as the proxy",
        {"https_proxy=" + ProxyURL(down)},
-       "Failed to connect to 127.0.0.1 port " + std::to_string(down.Port()) +
+       "proxy http://<hidden>@127.0.0.1:" + std::to_string(down.Port()) +
+           ": Failed to connect to 127.0.0.1 port " + std::to_string(down.Port()) +
            " after N ms: Couldn't connect to server"},
       {"address that does not parse",
        {"https_proxy=http://" + std::string(kProxyUser) + ":" + kProxyPassword + "@[bad"},

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,44 @@ TEST_F(RunTest, CredentialFailuresEndTheRunBeforeAnyRequest) {
     EXPECT_EQ(run.std_out, "");
   }
   EXPECT_TRUE(sandbox().Requests().empty());
+}
+
+// --help and --version answer before .env is read (its VELTO_TRACE would make a trace) and
+// send nothing; any other argument is ignored and the run goes on as without it.
+TEST_F(RunTest, HelpAndVersionReadNothingAndSendNothingAndOtherArgumentsAreIgnored) {
+  WriteEnv("VELTO_TRACE=trace.txt\n");
+  const std::regex version(std::string("velto ") + VELTO_VERSION +
+                           R"( \(libcurl/\d+\.\d+\.\d+ OpenSSL/\d\S* nghttp2/\d\S*\)\n)");
+  const struct {
+    std::vector<std::string> args;
+    bool help;  // else the version
+  } cases[] = {
+      {{"--help"}, true},
+      {{"--version"}, false},
+      {{"list", "--version", "--help"}, false},  // the first of the two counts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const auto& run = VeltoWith(c.args);
+    EXPECT_EQ(run.exit_status, 0) << run.std_err;
+    EXPECT_EQ(run.std_err, "");
+    if (c.help) {
+      EXPECT_THAT(run.std_out, ::testing::StartsWith("Usage: velto [--help | --version]\n"));
+      EXPECT_THAT(run.std_out, HasSubstr("velto(1)"));
+    } else {
+      EXPECT_TRUE(std::regex_match(run.std_out, version)) << run.std_out;
+    }
+  }
+  EXPECT_TRUE(sandbox().Requests().empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("trace.txt")));
+  EXPECT_EQ(Session(), std::nullopt);
+
+  const auto& plain = VeltoWith({"list"});
+  EXPECT_EQ(plain.exit_status, 0) << plain.std_err;
+  EXPECT_THAT(plain.std_out, HasSubstr(kListing));
+  EXPECT_EQ(sandbox().Requests().size(), 8u);
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("trace.txt")));
+  EXPECT_NE(Session(), std::nullopt);
 }
 
 TEST_P(RunOverEachHttpVersionTest, ASignInFailureIsFatalAndWritesNoSession) {

@@ -17,9 +17,11 @@
 #include "sandbox/encoding.h"
 #include "sandbox/sandbox.h"
 #include "tests/e2e/velto_run_fixture.h"
+#include "tests/support/ca_files.h"
 #include "tests/support/connect_proxy.h"
 #include "tests/support/form_escape.h"
 #include "tests/support/http_versions.h"
+#include "tests/support/temp_dir.h"
 
 namespace velto::e2e {
 namespace {
@@ -557,7 +559,89 @@ TEST_P(TraceTest, AProxiedRunShowsTheConnectAndHidesTheProxysCredentials) {
   EXPECT_THAT(transcript.records[0],
               HasSubstr("> CONNECT connectapi." + sandbox().Domain() + "\n"));
   EXPECT_THAT(transcript.records[0], HasSubstr("> Proxy-Authorization: Basic <hidden>\n"));
-  EXPECT_EQ(TraceText().find(kProxyUser), std::string::npos) << TraceText();
+  // In the records: the opening lines name velto itself, and the CA's folder may too.
+  for (const std::string& record : transcript.records) {
+    EXPECT_EQ(record.find(kProxyUser), std::string::npos) << record;
+  }
+}
+
+// A request that fails shows its head before its error: the CONNECT a proxy refused and the
+// request it would have carried, or the request that never got a connection.
+TEST_P(TraceTest, AFailedRequestShowsItsHeadBeforeItsError) {
+  test_support::ConnectProxy refusing(test_support::ConnectProxy::Mode::kRefuse);
+  test_support::ConnectProxy down(test_support::ConnectProxy::Mode::kClosed);
+  WriteEnv();
+  const std::string embed = "> GET /sso/embed?embedWidget=true&gauthHost=";
+  const struct {
+    const char* name;
+    const test_support::ConnectProxy& proxy;
+    std::vector<std::string> lines;  // of the one record, in this order
+  } cases[] = {
+      {"refused",
+       refusing,
+       {"> CONNECT sso." + sandbox().Domain(), "< 403 Forbidden", "* new connection", embed,
+        " (not sent)",
+        "! GET \"" + sandbox().URL("sso", "/sso/embed") + "\": CONNECT tunnel failed, response 403",
+        "= "}},
+      {"down",
+       down,
+       {"* no connection (via proxy http://<hidden>@127.0.0.1:" + std::to_string(down.Port()) + ")",
+        embed, " (not sent)",
+        "! GET \"" + sandbox().URL("sso", "/sso/embed") + "\": proxy http://<hidden>@127.0.0.1:" +
+            std::to_string(down.Port()) + ": Failed to connect",
+        "= "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto& run = TracedRun({"https_proxy=" + ProxyURL(c.proxy)});
+    EXPECT_EQ(run.exit_status, 1);
+    const Transcript transcript = Parse(TraceText());
+    ASSERT_EQ(transcript.records.size(), 1u) << TraceText();
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const std::size_t found = transcript.records[0].find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << " after " << at << "\n"
+                                          << transcript.records[0];
+      at = found + line.size();
+    }
+  }
+}
+
+// The opening lines say what ran and which settings decided it, each with its origin: trust and
+// proxy from .env and from the environment, a proxy exemption, the consumer document.
+TEST_P(TraceTest, OpensWithTheVersionsTheDateAndEachDecidingSettingWithItsOrigin) {
+  test_support::ConnectProxy proxy(test_support::ConnectProxy::Mode::kTunnel);
+  test_support::TempDir cas;
+  std::filesystem::create_directory(cas.path() / "hashed");
+  std::filesystem::copy_file(
+      sandbox().CAFile(), cas.path() / "hashed" / test_support::HashedCertName(sandbox().CAFile()));
+  const std::string folder = cas.File("hashed");
+  WriteEnv("SSL_CERT_DIR=" + folder + "\nhttps_proxy=" + ProxyURL(proxy) + "\n");
+  const auto& run =
+      TracedRun({"no_proxy=connectapi.localhost", "SSLKEYLOGFILE=" + cas.File("keys.log")});
+  ASSERT_EQ(run.exit_status, 0) << run.std_err;
+  const std::string text = TraceText();
+  const std::string port = std::to_string(sandbox().Port());
+  const std::string through =
+      "http://<hidden>@127.0.0.1:" + std::to_string(proxy.Port()) + " (https_proxy, .env)";
+  const std::string opening = text.substr(0, text.find("\n#1 ") + 1);
+  const std::regex head(R"(velto \S+ \(libcurl/\S+ OpenSSL/\S+ nghttp2/\S+\)\n)"
+                        R"(date: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC\n)");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(opening, found, head)) << opening;
+  EXPECT_EQ(found.position(0), 0) << opening;
+  EXPECT_EQ(opening.substr(static_cast<std::size_t>(found.length(0))),
+            "GARMIN_DOMAIN: " + sandbox().Domain() + " (.env)\n" + "trust: file " +
+                sandbox().CAFile() + " (SSL_CERT_FILE, environment), folder " + folder +
+                " (SSL_CERT_DIR, .env)\n" + "proxy for sso.localhost:" + port + ": " + through +
+                "\n" + "proxy for connectapi.localhost:" + port +
+                ": none (no_proxy, environment)\n" + "proxy for localhost: " + through + "\n" +
+                "no_proxy: connectapi.localhost (environment)\n" +
+                "consumer credentials: document " + sandbox().ConsumerURL() +
+                " (.env); else key and secret built in\n" +
+                "SSLKEYLOGFILE: set (environment): libcurl writes every connection's TLS keys "
+                "to it\n");
+  EXPECT_EQ(proxy.Connects().size(), 2u);  // the SSO host and the document's, as the lines say
 }
 
 TEST_P(TraceTest, ASignInCutShortByTheReaderEndsBySigpipe) {
@@ -644,7 +728,8 @@ TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
     ASSERT_EQ(::stat(dir_.File(c.file).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.mode);
     const std::string text = dir_.Read(c.file);
-    EXPECT_TRUE(text.starts_with("#1 +")) << text;
+    EXPECT_TRUE(text.starts_with("velto ")) << text;
+    EXPECT_THAT(text, HasSubstr("\n#1 +"));
     EXPECT_TRUE(text.ends_with("\nexit 0\n")) << text;
   }
   EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("link.txt")));

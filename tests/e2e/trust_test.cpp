@@ -121,6 +121,8 @@ class TrustTest : public VeltoRunTest {
 TEST_F(TrustTest, EachVariableReplacesOnlyItsOwnDefault) {
   WriteEnv();
   const std::string ca = sandbox().CAFile();
+  fs::create_directory(own_.path() / "empty");
+  const std::string two_folders = own_.File("empty") + ":" + hashed_dir_.string();
   const struct {
     const char* name;
     std::vector<std::string> env;
@@ -129,6 +131,9 @@ TEST_F(TrustTest, EachVariableReplacesOnlyItsOwnDefault) {
       {"SSL_CERT_FILE alone", {"SSL_CERT_FILE=" + ca}, Hidden::kEmpty},
       {"SSL_CERT_DIR alone", {"SSL_CERT_DIR=" + hashed_dir_.string()}, Hidden::kEmpty},
       {"both", {"SSL_CERT_FILE=" + ca, "SSL_CERT_DIR=" + hashed_dir_.string()}, Hidden::kEmpty},
+      {"SSL_CERT_DIR a list, the CA in its second folder",
+       {"SSL_CERT_DIR=" + two_folders},
+       Hidden::kEmpty},
       {"neither: the system's bundle", {}, Hidden::kBundle},
       {"neither: the system's folder", {}, Hidden::kFolder},
   };
@@ -213,6 +218,10 @@ TEST_F(TrustTest, AMissingStoreIsAnErrorThatNamesIt) {
        "SSL_CERT_FILE " + missing_file + ": no such file or directory"},
       {"SSL_CERT_DIR missing",
        {"SSL_CERT_DIR=" + missing_dir},
+       Hidden::kBundle,
+       "SSL_CERT_DIR " + missing_dir + ": no such file or directory"},
+      {"SSL_CERT_DIR a list, its second folder missing",
+       {"SSL_CERT_DIR=" + hashed_dir_.string() + ":" + missing_dir},
        Hidden::kBundle,
        "SSL_CERT_DIR " + missing_dir + ": no such file or directory"},
       {"SSL_CERT_DIR a file",

@@ -32,7 +32,7 @@ inline constexpr const char* kProfilePath = "/userprofile-service/socialProfile"
 inline constexpr const char* kPreauthorizedPath = "/oauth-service/oauth/preauthorized";
 inline constexpr const char* kExchangePath = "/oauth-service/oauth/exchange/user/2.0";
 // The credentials of every proxy address the tests give a run.
-inline constexpr const char* kProxyUser = "velto";
+inline constexpr const char* kProxyUser = "proxy-runner";
 inline constexpr const char* kProxyPassword = "pr0xy-s3cret";
 
 // libcurl's own cause of a body that broke off, which differs by protocol: an exact text on
@@ -96,11 +96,18 @@ class VeltoRunTest : public test_support::SignInTest {
   const test_support::RunResult& Velto(std::vector<std::string> env = {},
                                        const test_support::Limits& limits = {},
                                        int timeout_seconds = 60) {
+    return VeltoWith({}, std::move(env), limits, timeout_seconds);
+  }
+  // The same with `args` after the program's name.
+  const test_support::RunResult& VeltoWith(const std::vector<std::string>& args,
+                                           std::vector<std::string> env = {},
+                                           const test_support::Limits& limits = {},
+                                           int timeout_seconds = 60) {
     bool trust = false;
     for (const auto& entry : env) trust = trust || entry.starts_with("SSL_CERT_FILE=");
     if (!trust) env.push_back("SSL_CERT_FILE=" + sandbox().CAFile());
     runs_.push_back(
-        test_support::Run(VELTO_BINARY, {}, dir_.path().string(), env, timeout_seconds, limits));
+        test_support::Run(VELTO_BINARY, args, dir_.path().string(), env, timeout_seconds, limits));
     return runs_.back();
   }
 

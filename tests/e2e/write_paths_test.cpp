@@ -176,7 +176,7 @@ TEST_F(WritePathsTest, TheTraceReplacesOnlyARegularFileAndFollowsOnlyLinksTheKer
       auto expected = before;
       expected.erase(landed);
       auto after = Snapshot(dir_.path());
-      EXPECT_THAT(after[landed], HasSubstr("0 100600 #1 +")) << "a private regular file";
+      EXPECT_THAT(after[landed], HasSubstr("0 100600 velto ")) << "a private regular file";
       after.erase(landed);
       EXPECT_EQ(after, expected);
     } else {

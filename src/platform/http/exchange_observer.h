@@ -1,8 +1,9 @@
 // What an exchange looked like on the wire, for an observer that keeps a transcript of a run.
 //
-// The HTTP client hands each finished exchange (one Client::Do: its requests, redirects
-// included, and the final response's body) to the observer of its settings, raw: heads, bodies
-// and addresses as they were, secrets included. Removing them is the observer's duty, as only
+// The HTTP client shows the observer of its settings each exchange (one Client::Do: its
+// requests, redirects included, and the final response's body) as it goes, after each head it
+// sends and each line it receives, and once more when it is over, raw: heads, bodies and
+// addresses as they were, secrets included. Removing them is the observer's duty, as only
 // it knows which fields of a service hold one. libcurl's informational text is never taken.
 // Without an observer nothing of this is gathered: no copies, no extra callbacks.
 #pragma once
@@ -24,12 +25,14 @@ struct WireHead {
 
 // One request of an exchange.
 struct HopRecord {
-  std::string url{};                  // the request's address
-  bool new_connection = false;        // libcurl opened a connection for it
-  std::string http_version{};         // "HTTP/1.1", "HTTP/2"; empty when no response came
-  std::string address{};              // "ip:port" connected to (the proxy's, when proxied)
-  std::string tls_version{};          // of the server's TLS session, "TLSv1.3"; empty when none
-  std::string proxy{};                // the proxy as configured, user-info included; empty: none
+  std::string method{};         // the request's method
+  std::string url{};            // the request's address
+  bool new_connection = false;  // libcurl opened a connection for it
+  std::string http_version{};   // "HTTP/1.1", "HTTP/2"; empty until the request is sent
+  std::string address{};        // "ip:port" connected to (the proxy's, when proxied)
+  std::string tls_version{};    // of the server's TLS session, "TLSv1.3"; empty when none
+  // The proxy it was sent through, user-info included; empty: none.
+  std::string proxy{};
   std::vector<WireHead> heads{};      // a CONNECT's first, when one was made
   std::optional<std::string> body{};  // the request's body
   long status = 0;
@@ -48,6 +51,9 @@ struct ExchangeRecord {
 class ExchangeObserver {
  public:
   virtual ~ExchangeObserver() = default;
+  // Called while the exchange goes, on the thread that runs it: after each head is sent (the
+  // hop's connection facts are known then) and after each line of a head is received.
+  virtual void Progress(const ExchangeRecord& exchange) = 0;
   // Called once per exchange, when it is over, whatever its outcome, on the thread that ran it.
   virtual void Observe(const ExchangeRecord& exchange) = 0;
 };

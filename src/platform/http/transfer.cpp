@@ -6,8 +6,8 @@
 #include "platform/http/exchange_capture.h"
 #include "platform/http/handles.h"
 #include "platform/http/pool.h"
-#include "platform/http/proxy_address.h"
 #include "platform/http/proxy_credentials.h"
+#include "platform/http/proxy_decision.h"
 #include "platform/http/redirect.h"
 #include "platform/http/request.h"
 #include "platform/http/trust_store.h"
@@ -169,17 +169,28 @@ bool HasControlBytes(std::string_view s) {
   return VELTO_SET_OPTION(easy, base, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 }
 
-// `reason` led by "proxy <address>: " when it was the proxy's certificate that failed.
-std::string ProxyNamed(CURL* easy, const NetworkSettings& network, CURLcode rc,
-                       std::string reason) {
+// Whether the failure `rc` of a proxied transfer was the proxy's own and libcurl's text does not
+// name it: it could not be connected to, or its certificate failed.
+bool ProxysFailure(CURL* easy, CURLcode rc) {
+  if (rc == CURLE_COULDNT_CONNECT) return true;
   long proxy_verify = 0;
-  if (rc != CURLE_PEER_FAILED_VERIFICATION ||
-      curl_easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &proxy_verify) != CURLE_OK ||
-      proxy_verify == 0) {
-    return reason;
-  }
-  const std::string proxy = HttpsProxyShown(network);
-  return proxy.empty() ? reason : "proxy " + proxy + ": " + reason;
+  return rc == CURLE_PEER_FAILED_VERIFICATION &&
+         curl_easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &proxy_verify) == CURLE_OK &&
+         proxy_verify != 0;
+}
+
+// `reason` led by "proxy <address>: " when the failure was `proxy`'s own (empty: none used).
+std::string ProxyNamed(CURL* easy, CURLcode rc, const std::string& proxy, std::string reason) {
+  if (proxy.empty() || !ProxysFailure(easy, rc)) return reason;
+  return "proxy " + WithUserInfoHidden(proxy) + ": " + reason;
+}
+
+// Hands libcurl the decision for `request` (proxy_decision.h), so that it does not decide again
+// from the environment: the proxy, or the empty text for none, and an empty no_proxy.
+[[nodiscard]] errors::Status SetProxy(CURL* easy, const BaseSettings& base,
+                                      const std::string& proxy) {
+  if (auto set = VELTO_SET_OPTION(easy, base, CURLOPT_PROXY, proxy.c_str()); !set) return set;
+  return VELTO_SET_OPTION(easy, base, CURLOPT_NOPROXY, "");
 }
 
 }  // namespace
@@ -209,6 +220,8 @@ std::string Describe(const Request& request) {
 errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request& request,
                              const Deadline& deadline, const BodyChooser& choose,
                              ExchangeRecord* record) {
+  const std::string proxy = DecideProxy(base.network.proxy_variables, request.url).address;
+  if (record != nullptr) AddHop(*record, request, proxy);
   long timeout_ms = 0;
   if (deadline) {
     const auto left =
@@ -228,13 +241,16 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
   if (auto trusted = SetTrust(easy, base); !trusted) {
     return errors::Fail(errors::New(Describe(request) + ": " + trusted.error()->Error()));
   }
+  if (auto proxied = SetProxy(easy, base, proxy); !proxied) {
+    return errors::Fail(errors::New(Describe(request) + ": " + proxied.error()->Error()));
+  }
 
   State st;
   st.easy = easy;
   st.choose = &choose;
   st.hop.response.url = request.url;
   st.record = record;
-  HopRecord* const hop = record != nullptr ? &record->hops.emplace_back() : nullptr;
+  Capture capture{record, base.observer};
   char error_text[CURL_ERROR_SIZE] = {};
   // Whatever is set below points into this frame: unset on every way out.
   const struct Unset {
@@ -262,21 +278,21 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
   for (const errors::Status& set : sets) {
     if (!set) return errors::Fail(errors::New(Describe(request) + ": " + set.error()->Error()));
   }
-  if (hop != nullptr) {
-    if (auto capture = StartCapture(easy, request, base, *hop); !capture) {
-      return errors::Fail(errors::New(Describe(request) + ": " + capture.error()->Error()));
+  if (record != nullptr) {
+    if (auto started = StartCapture(easy, base, capture); !started) {
+      return errors::Fail(errors::New(Describe(request) + ": " + started.error()->Error()));
     }
   }
 
   const CURLcode rc = curl_easy_perform(easy);
-  if (hop != nullptr) EndCapture(easy, base, *hop);
+  if (record != nullptr) EndCapture(easy, base, capture);
   if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && (st.stopped_by_sink || st.prefix_full))) {
     if (!st.headers_done) EndOfHeaders(st);  // a response whose header block never ended
     return std::move(st.hop);
   }
   const std::string reason =
       st.too_large ? std::string(kTooLarge)
-                   : ProxyNamed(easy, base.network, rc,
+                   : ProxyNamed(easy, rc, proxy,
                                 HideProxyCredentials(
                                     error_text[0] != '\0' ? error_text : curl_easy_strerror(rc),
                                     base.network));

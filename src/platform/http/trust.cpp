@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
+#include <utility>
 
 #include "platform/system_reason.h"
 
@@ -17,6 +20,19 @@ errors::Error Named(const char* variable, const std::string& path, int err) {
 }
 
 bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
+
+// The folders of a colon-separated list, as OpenSSL reads SSL_CERT_DIR: empty entries skipped.
+std::vector<std::string> Folders(const char* list) {
+  std::vector<std::string> folders;
+  const std::string_view text = list != nullptr ? list : "";
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find(':', at), text.size());
+    if (end > at) folders.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return folders;
+}
 
 class RealFiles final : public TrustFiles {
  public:
@@ -82,13 +98,13 @@ errors::Result<TrustChoice> ChooseTrust(const SystemStore& system, const char* c
     choice.bundle = cert_file;
     choice.bundle_is_users = true;
   }
-  if (IsSet(cert_dir)) {
-    if (const int err = files.Unusable(cert_dir, true)) {
-      return errors::Fail(Named("SSL_CERT_DIR", cert_dir, err));
+  for (std::string& folder : Folders(cert_dir)) {
+    if (const int err = files.Unusable(folder, true)) {
+      return errors::Fail(Named("SSL_CERT_DIR", folder, err));
     }
-    choice.folders.push_back(cert_dir);
+    choice.folders.push_back(std::move(folder));
   }
-  if (IsSet(cert_file) && IsSet(cert_dir)) return choice;
+  if (IsSet(cert_file) && !choice.folders.empty()) return choice;
   if (IsSet(cert_file)) {
     if (!system.dir.empty() && files.Unusable(system.dir, true) == 0) {
       choice.folders.push_back(system.dir);

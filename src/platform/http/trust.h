@@ -9,10 +9,11 @@
 //
 // The system's CAs are its hashed folder by lookup, or its bundle file where that folder holds
 // no hashed certificate name: looking up the few certificates a handshake needs is far cheaper
-// than parsing a whole bundle, and on Debian both hold the same CAs. A file or folder the user
-// named must exist; one that does not is an error naming it. With no store left at all, the
-// system's bundle is still chosen, so that reading it names what is missing. The choice is
-// pure: the file system is reached through TrustFiles only.
+// than parsing a whole bundle, and on Debian both hold the same CAs. SSL_CERT_DIR is a list of
+// folders separated by colons, as OpenSSL reads it (empty entries skipped; none left: unset). A
+// file or folder the user named must exist; one that does not is an error naming it. With no store
+// left at all, the system's bundle is still chosen, so that reading it names what is missing. The
+// choice is pure: the file system is reached through TrustFiles only.
 #pragma once
 
 #include <string>
@@ -54,7 +55,8 @@ struct TrustChoice {
 };
 
 // The choice for the two variables (null or empty: not set); fails as
-// "SSL_CERT_FILE <path>: <reason>" or "SSL_CERT_DIR <path>: <reason>".
+// "SSL_CERT_FILE <path>: <reason>" or "SSL_CERT_DIR <folder>: <reason>", for the first folder
+// of the list that is unusable.
 [[nodiscard]] errors::Result<TrustChoice> ChooseTrust(const SystemStore& system,
                                                       const char* cert_file, const char* cert_dir,
                                                       const TrustFiles& files);

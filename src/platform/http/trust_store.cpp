@@ -12,6 +12,8 @@
 
 #include "platform/ascii_case.h"
 #include "platform/http/checked_option.h"
+#include "platform/http/handles.h"
+#include "platform/http/pool.h"
 #include "platform/system_reason.h"
 
 namespace velto::platform::http {
@@ -118,6 +120,18 @@ errors::Result<X509_STORE*> TrustStore::ForLocked(const TrustChoice& choice) {
 TrustStore& ProcessTrustStore() {
   static TrustStore* const store = new TrustStore;  // used until the process ends
   return *store;
+}
+
+errors::Result<TrustChoice> TrustInEffect(const NetworkSettings& network) {
+  SharedPool();                   // libcurl's global set-up comes before the first handle
+  const EasyPtr easy(curl_easy_init());  // libcurl's defaults, unless already read from a handle
+  if (easy == nullptr) return errors::Fail(errors::New("http: cannot create a handle"));
+  const SystemStore& system = Defaults(easy.get());
+  const auto text = [](const std::optional<std::string>& value) {
+    return value ? value->c_str() : nullptr;
+  };
+  return ChooseTrust(system, text(network.ssl_cert_file), text(network.ssl_cert_dir),
+                     RealTrustFiles());
 }
 
 errors::Status SetTrust(CURL* easy, const BaseSettings& base) {

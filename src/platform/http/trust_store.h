@@ -63,6 +63,10 @@ class TrustStore {
 // The process's store, never destroyed.
 TrustStore& ProcessTrustStore();
 
+// The trust `network` chooses against libcurl's defaults (trust.h), as an exchange would choose
+// it: for saying which file and folders a run reads.
+[[nodiscard]] errors::Result<TrustChoice> TrustInEffect(const NetworkSettings& network);
+
 // Sets `easy` to trust what the base's SSL_CERT_FILE and SSL_CERT_DIR name, for the server and
 // an https proxy, from the base's store (null: the process's); libcurl's defaults are read from
 // the first handle.

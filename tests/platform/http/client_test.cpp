@@ -312,6 +312,28 @@ TEST(HttpClientGuardTest, ARequestForAnotherSchemeIsRefusedEvenWhenBuiltByHand) 
   EXPECT_THAT(response, ErrorTextIs(HasSubstr("Protocol \"file\"")));
 }
 
+// libcurl is handed the decision and reads no proxy variable of its own: the process's
+// environment says the opposite of the client's settings in both cases.
+TEST_F(HttpClientTest, TheProxyIsTheOneDecidedFromTheSettingsNotTheEnvironment) {
+  test_support::ConnectProxy refusing(test_support::ConnectProxy::Mode::kRefuse);
+  test_support::ConnectProxy tunnel(test_support::ConnectProxy::Mode::kTunnel);
+  const test_support::ScopedEnv https_proxy("https_proxy", refusing.URL());
+
+  Client direct(sandbox_settings());  // no proxy variable in its settings
+  auto first = direct.Do(Get("connectapi", "/direct"));
+  EXPECT_THAT(first, IsOk());  // answered by the server: the refusing proxy was not asked
+  EXPECT_EQ(refusing.Connections(), 0u);
+
+  const test_support::ScopedEnv no_proxy("no_proxy", "*");
+  Settings settings = sandbox_settings();
+  settings.network.proxy_variables = {{"https_proxy", tunnel.URL()}};
+  Client proxied(settings);
+  EXPECT_THAT(proxied.Do(Get("connectapi", "/proxied")), IsOk());
+  ASSERT_EQ(tunnel.Connects().size(), 1u);
+  EXPECT_EQ(tunnel.Connects()[0].target, "connectapi." + sandbox().Domain());
+  EXPECT_EQ(refusing.Connections(), 0u);
+}
+
 // HTTP/2's header compression takes no field near a megabyte, so the sandbox that shows a head
 // of the limit goes out whole speaks HTTP/1.1.
 class LargeRequestTest : public HttpClientTest {
@@ -325,7 +347,6 @@ class LargeRequestTest : public HttpClientTest {
 
 TEST_F(LargeRequestTest, ARequestHeadOverAMillionBytesFailsBeforeAnyConnection) {
   test_support::ConnectProxy proxy(test_support::ConnectProxy::Mode::kTunnel);
-  const test_support::ScopedEnv through("https_proxy", proxy.URL());  // counts connections
   auto sized = [this](std::size_t size) {
     Request request = Get("connectapi", "/big");
     const std::size_t line = std::string("X-Filler: \r\n").size();
@@ -333,7 +354,9 @@ TEST_F(LargeRequestTest, ARequestHeadOverAMillionBytesFailsBeforeAnyConnection) 
     EXPECT_EQ(request.HeadSize(), size);
     return request;
   };
-  Client client(sandbox_settings());
+  Settings through = sandbox_settings();  // the proxy counts connections
+  through.network.proxy_variables = {{"https_proxy", proxy.URL()}};
+  Client client(through);
   auto over = client.Do(sized(kMaxRequestHead + 1));
   EXPECT_THAT(over, ErrorTextIs("GET \"" + sandbox().URL("connectapi", "/big") +
                                 "\": request too large (1000001 bytes)"));

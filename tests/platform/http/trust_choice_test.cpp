@@ -22,6 +22,7 @@ constexpr const char* kSystemFile = "/sys/certs/bundle.crt";
 constexpr const char* kSystemDir = "/sys/certs";
 constexpr const char* kUserFile = "certs/ca.pem";
 constexpr const char* kUserDir = "certs/cas";
+constexpr const char* kOtherUserDir = "more/cas";
 
 enum class Kind { kFile, kDir, kHashedDir };
 
@@ -55,6 +56,7 @@ const std::map<std::string, Kind> kUnhashedSystem = {{kSystemFile, Kind::kFile},
 std::map<std::string, Kind> With(std::map<std::string, Kind> paths) {
   paths.emplace(kUserFile, Kind::kFile);
   paths.emplace(kUserDir, Kind::kDir);
+  paths.emplace(kOtherUserDir, Kind::kDir);
   return paths;
 }
 
@@ -122,6 +124,21 @@ TEST(ChooseTrustTest, EachRowOfTheTable) {
        kUserFile,
        kUserDir,
        {kUserFile, true, {kUserDir}}},
+      {"SSL_CERT_DIR a list: each folder in its order, empty entries skipped, then the system's",
+       With(kHashedSystem),
+       nullptr,
+       ":certs/cas::more/cas:",
+       {"", false, {kUserDir, kOtherUserDir, kSystemDir}}},
+      {"both, SSL_CERT_DIR a list: that file and those folders",
+       With(kHashedSystem),
+       kUserFile,
+       "certs/cas:more/cas",
+       {kUserFile, true, {kUserDir, kOtherUserDir}}},
+      {"SSL_CERT_DIR of colons alone counts as unset",
+       With(kHashedSystem),
+       kUserFile,
+       "::",
+       {kUserFile, true, {kSystemDir}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,6 +162,8 @@ TEST(ChooseTrustTest, AFileOrFolderTheUserNamedMustBeThere) {
       {nullptr, "/nowhere", "SSL_CERT_DIR /nowhere: no such file or directory"},
       {nullptr, kUserFile, std::string("SSL_CERT_DIR ") + kUserFile + ": not a directory"},
       {kUserFile, "/nowhere", "SSL_CERT_DIR /nowhere: no such file or directory"},
+      {nullptr, "certs/cas:/nowhere:more/cas", "SSL_CERT_DIR /nowhere: no such file or directory"},
+      {nullptr, "certs/cas:certs/ca.pem", "SSL_CERT_DIR certs/ca.pem: not a directory"},
   };
   // The system's store holds everything: no fallback stands in for what the user named.
   const FakeFiles files(With(kHashedSystem));
