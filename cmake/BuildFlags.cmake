@@ -13,9 +13,14 @@ target_compile_options(velto_build_flags INTERFACE -Wall -Wextra -Wpedantic
 # sanitizer and the fuzz builds get none of it: _FORTIFY_SOURCE warns without optimisation,
 # and -Werror would make that a failure.
 set(release_configs "$<CONFIG:Release,RelWithDebInfo>")
+# A _FORTIFY_SOURCE the flags already define or undefine is the packager's choice (a level 3,
+# say), and stays as it is.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+if(NOT "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}" MATCHES "-[DU] *_FORTIFY_SOURCE")
+  target_compile_options(velto_build_flags INTERFACE "$<${release_configs}:-D_FORTIFY_SOURCE=2>")
+endif()
+unset(config)
 target_compile_options(velto_build_flags INTERFACE
-  # -U first: a _FORTIFY_SOURCE already in CXXFLAGS would otherwise be redefined (a warning).
-  "$<${release_configs}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
   "$<${release_configs}:-fstack-protector-strong>"
   "$<${release_configs}:-Wformat;-Werror=format-security>"
   "$<${release_configs}:-fPIE>")
@@ -48,4 +53,15 @@ function(velto_use_build_flags target)
   else()
     target_link_libraries(${target} PUBLIC velto_build_flags)
   endif()
+endfunction()
+
+# velto_test_code(TARGET...): the targets are test code (the tests, their support, the sandbox,
+# the benchmarks) and compile with VELTO_TEST_CODE_FLAGS after the build type's own flags: the
+# ci preset builds them at -O1, which compiles much faster, and the product at Release's -O3.
+set(VELTO_TEST_CODE_FLAGS "" CACHE STRING "Compile options of the test code, after the build type's")
+function(velto_test_code)
+  separate_arguments(flags UNIX_COMMAND "${VELTO_TEST_CODE_FLAGS}")
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE ${flags})
+  endforeach()
 endfunction()

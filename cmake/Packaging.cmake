@@ -1,12 +1,10 @@
-# Installing and packaging: `cmake --install` puts velto in bin, its gzipped manual page in
-# share/man/man1 and the copyright file and changelog in share/doc/velto; `cpack -G DEB` in the
-# build directory makes velto_<version>_<arch>.deb from the same install rules
+# Installing and packaging: `cmake --install` puts velto in bin and its gzipped manual page in
+# share/man/man1; `cpack -G DEB` in the build directory makes velto_<version>_<arch>.deb from the
+# same install rules, and adds the Debian-format copyright file and changelog in share/doc/velto
 # (scripts/package makes it from a Release or RelWithDebInfo build, scripts/check-package checks
-# it).
-
-# Installing builds nothing (`make install` neither): the package step builds what the package
-# holds, velto and velto_docs, and no test or benchmark.
-set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+# it). A Debian package built from the source writes those two itself, from its debian/ folder.
+# `make install` builds first; the package step builds what the package holds, velto and
+# velto_docs, by naming them (scripts/package), and no test or benchmark.
 
 set(VELTO_CONTACT "Velto developers <velto-devel@velto.invalid>")
 set(doc_out ${PROJECT_BINARY_DIR}/doc)
@@ -40,7 +38,8 @@ string(REPLACE "\n" "\n " VELTO_LICENSE_TEXT " ${license}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${doc_out}/copyright @ONLY)
 
 install(FILES ${doc_out}/velto.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${doc_out}/copyright ${doc_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${doc_out}/copyright ${doc_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT debian_docs EXCLUDE_FROM_ALL)
 # A stripped install (cpack, `cmake --install --strip`) also drops the compiler's notes, as
 # Debian's own strip step does.
 install(CODE "
@@ -70,6 +69,9 @@ the key and secret themselves or the https address of a document that
 supplies them. Accounts that ask for a second factor (MFA) cannot sign
 in yet.")
 set(CPACK_STRIP_FILES ON)
+# What `cmake --install` installs, and the Debian-format docs.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};velto;ALL;/"
+                                 "${PROJECT_BINARY_DIR};velto;debian_docs;/")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELTO_CONTACT}")
