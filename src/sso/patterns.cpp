@@ -10,9 +10,18 @@ namespace {
 // Each compiled on first use and never destroyed, so a run that reads no page (a saved
 // session) compiles none. Latin-1, not UTF-8: a page with invalid UTF-8 is still searched, and
 // captures are the bytes.
+// LazyRE2 is made to be initialised with its first fields only; RE2's header silences the
+// warning about the others for GCC alone.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wmissing-field-initializers"
+#endif
 const LazyRE2 csrfRegex = {R"re(name="_csrf"\s+value="(.+?)")re", RE2::Latin1};
 const LazyRE2 titleRegex = {R"re(<title>(.+?)</title>)re", RE2::Latin1};
 const LazyRE2 ticketRegex = {R"re(embed\?ticket=([^"]+)")re", RE2::Latin1};
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // Group 1 of the leftmost match; a pattern that did not compile ends the program.
 std::string FirstGroup(const LazyRE2& re, std::string_view html) {
