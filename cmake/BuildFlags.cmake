@@ -11,16 +11,19 @@ target_compile_options(velto_build_flags INTERFACE -Wall -Wextra -Wpedantic
 # Release and RelWithDebInfo build types only: position-independent executables, fortified
 # libc calls, strong stack protection and read-only relocations bound at start. Debug, the
 # sanitizer and the fuzz builds get none of it: _FORTIFY_SOURCE warns without optimisation,
-# and -Werror would make that a failure.
+# and -Werror would make that a failure. -fPIE and -pie go to executables alone: a library's
+# objects are position-independent code already (velto_module), and -shared -pie fails.
 set(release_configs "$<CONFIG:Release,RelWithDebInfo>")
+set(executable "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
 target_compile_options(velto_build_flags INTERFACE
   # -U first: a _FORTIFY_SOURCE already in CXXFLAGS would otherwise be redefined (a warning).
   "$<${release_configs}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
   "$<${release_configs}:-fstack-protector-strong>"
   "$<${release_configs}:-Wformat;-Werror=format-security>"
-  "$<${release_configs}:-fPIE>")
+  "$<$<AND:${release_configs},${executable}>:-fPIE>")
 target_link_options(velto_build_flags INTERFACE
-  "$<${release_configs}:-pie;LINKER:-z,relro,-z,now>")
+  "$<$<AND:${release_configs},${executable}>:-pie>"
+  "$<${release_configs}:LINKER:-z,relro,-z,now>")
 
 # The same build at another path gives the same bytes: the source and build folders are
 # recorded as "." and "build" in debug information, __FILE__ and the build-id that covers them.
@@ -30,6 +33,7 @@ target_compile_options(velto_build_flags INTERFACE
   "$<${release_configs}:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
   "$<${release_configs}:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>")
 unset(release_configs)
+unset(executable)
 
 # Release drops the functions and data the binary never reaches.
 target_compile_options(velto_build_flags INTERFACE
