@@ -3,10 +3,11 @@
 // so is a listing that did not reach standard output. A reader that closed the pipe costs no
 // sign-in: the session is saved, the listing is not asked for, and the run ends by SIGPIPE.
 // With VELTO_TRACE set, every exchange is also written to a trace, whose last line says how the
-// run ended.
+// run ended. The environment is read once, after .env is loaded, and handed down from here.
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/service_client.h"
@@ -16,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/output.h"
 #include "platform/process_end.h"
+#include "service/run_settings.h"
 #include "trace/trace_writer.h"
 #include "types/activity.h"
 
@@ -72,18 +74,33 @@ class RunEnd {
   velto::trace::Writer* trace_;
 };
 
+// What the trace hides besides what the records reveal: the account's credentials and the
+// run's other secret settings.
+std::vector<std::string> TraceSecrets(const velto::service::RunSettings& settings) {
+  std::vector<std::string> secrets = {settings.email, settings.password};
+  for (const auto& value : {settings.consumer_key, settings.consumer_secret}) {
+    if (value) secrets.push_back(*value);
+  }
+  for (std::string& secret : velto::trace::ProxySecrets(settings.network)) {
+    secrets.push_back(std::move(secret));
+  }
+  return secrets;
+}
+
 }  // namespace
 
 int main() {
   const auto start = std::chrono::steady_clock::now();
   velto::platform::output::HoldSigpipe();
-  auto credentials = velto::credentials::LoadEnvCredentials();
+  const auto settings = velto::credentials::LoadEnvSettings();
+  if (!settings) Fatal("Failed to load credentials: " + settings.error()->Error());
+  const auto credentials = velto::credentials::CredentialsFrom(*settings);
   if (!credentials) Fatal("Failed to load credentials: " + credentials.error()->Error());
-  auto trace =
-      velto::trace::OpenFromEnvironment(start, {credentials->email, credentials->password});
+  auto trace = velto::trace::Open(settings->trace_path, start, TraceSecrets(*settings));
   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
   const RunEnd end(trace->get());
   velto::platform::http::BaseSettings base;
+  base.network = settings->network;
   base.observer = trace->get();
 
   auto garminClient = velto::client::NewClient(credentials->domain, base);

@@ -32,19 +32,21 @@ bool EnvironmentCanHold(std::string_view name, std::string_view value) {
 
 }  // namespace
 
-errors::Status LoadEnvFile(const std::string& path) {
+errors::Result<std::set<std::string, std::less<>>> LoadEnvFile(const std::string& path) {
   const auto text = platform::file::ReadFile(path);
   if (!text) return Fail(text.error());
   const auto vars = ParseEnv(*text);
   if (!vars) return Fail(vars.error());
   const auto present = EnvironmentNames();
+  std::set<std::string, std::less<>> set;
   for (const auto& [name, value] : *vars) {
     if (present.contains(name) || !EnvironmentCanHold(name, value)) continue;
     if (::setenv(name.c_str(), value.c_str(), 1) != 0) {
       return Fail(platform::file::SystemError("setenv", name, errno));
     }
+    set.insert(name);
   }
-  return {};
+  return set;
 }
 
 }  // namespace velto::credentials

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "platform/file.h"
 #include "platform/url/form.h"
@@ -12,10 +11,7 @@
 namespace velto::trace {
 namespace {
 
-// The variables whose values are credentials: the consumer's, and the proxies' addresses,
-// whose passwords are hidden by value.
-constexpr const char* kConsumerVariables[] = {"GARMIN_OAUTH_CONSUMER_KEY",
-                                              "GARMIN_OAUTH_CONSUMER_SECRET"};
+// The proxy variables whose addresses' passwords are hidden by value.
 constexpr const char* kProxyVariables[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
                                            "http_proxy"};
 
@@ -35,24 +31,21 @@ void AddProxyPassword(std::string_view address, std::vector<std::string>& secret
   if (!decoded.values.empty()) secrets.push_back(decoded.values.front().second);
 }
 
-std::vector<std::string> EnvironmentSecrets() {
+}  // namespace
+
+std::vector<std::string> ProxySecrets(const platform::http::NetworkSettings& network) {
   std::vector<std::string> secrets;
-  for (const char* name : kConsumerVariables) {
-    if (const char* value = std::getenv(name)) secrets.emplace_back(value);
-  }
   for (const char* name : kProxyVariables) {
-    if (const char* value = std::getenv(name)) AddProxyPassword(value, secrets);
+    const auto found = network.proxy_variables.find(name);
+    if (found != network.proxy_variables.end()) AddProxyPassword(found->second, secrets);
   }
   return secrets;
 }
-
-}  // namespace
 
 Writer::Writer(int fd, std::chrono::steady_clock::time_point run_start,
                const std::vector<std::string>& secrets)
     : fd_(fd), run_start_(run_start) {
   for (const std::string& secret : secrets) secrets_.Add(secret);
-  for (const std::string& secret : EnvironmentSecrets()) secrets_.Add(secret);
 }
 
 Writer::~Writer() {
@@ -79,11 +72,11 @@ void Writer::Write(std::string_view text) {
   }
 }
 
-errors::Result<std::unique_ptr<Writer>> OpenFromEnvironment(
-    std::chrono::steady_clock::time_point run_start, const std::vector<std::string>& secrets) {
-  const char* path = std::getenv("VELTO_TRACE");
-  if (path == nullptr || *path == '\0') return std::unique_ptr<Writer>();
-  auto fd = platform::file::CreateInPlace(path, 0600);
+errors::Result<std::unique_ptr<Writer>> Open(std::string_view path,
+                                             std::chrono::steady_clock::time_point run_start,
+                                             const std::vector<std::string>& secrets) {
+  if (path.empty()) return std::unique_ptr<Writer>();
+  auto fd = platform::file::CreateInPlace(std::string(path), 0600);
   if (!fd) return errors::Fail(fd.error());
   return std::make_unique<Writer>(*fd, run_start, secrets);
 }

@@ -1,9 +1,9 @@
 // The trace of a run: a transcript of every exchange that is safe to attach to a public bug
 // report (VELTO_TRACE=<path>).
 //
-//   auto trace = trace::OpenFromEnvironment(start, {email, password});
+//   auto trace = trace::Open(settings.trace_path, start, secrets);
 //   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
-//   settings.observer = trace->get();  // null when VELTO_TRACE is unset or empty
+//   base.observer = trace->get();  // null when the path is empty
 //   ...
 //   if (*trace) (*trace)->Close("exit 0");
 //
@@ -11,9 +11,9 @@
 // (file.h, CreateInPlace). Each exchange's record (record_text.h) is written and flushed as
 // soon as the exchange is over, so a run that stops leaves every record up to the last
 // exchange; Close writes the last line. Nothing that is written holds a credential or a
-// personal value: the e-mail and password, the consumer credentials and proxy passwords of the
-// environment, and everything the records reveal, are hidden wherever they stand. A write
-// that fails is dropped: the trace never changes the run.
+// personal value: the secrets its opener is handed (the e-mail and password, the consumer
+// credentials, the proxy passwords: ProxySecrets), and everything the records reveal, are hidden
+// wherever they stand. A write that fails is dropped: the trace never changes the run.
 #pragma once
 
 #include <chrono>
@@ -24,6 +24,7 @@
 
 #include "errors/error.h"
 #include "platform/http/exchange_observer.h"
+#include "platform/http/network_settings.h"
 #include "trace/redaction.h"
 
 namespace velto::trace {
@@ -49,9 +50,14 @@ class Writer : public platform::http::ExchangeObserver {
   int records_ = 0;
 };
 
-// The trace VELTO_TRACE names, opened, or null when it is unset or empty. `secrets` are the
-// run's credentials besides those of the environment that the writer reads itself.
-[[nodiscard]] errors::Result<std::unique_ptr<Writer>> OpenFromEnvironment(
-    std::chrono::steady_clock::time_point run_start, const std::vector<std::string>& secrets);
+// The trace at `path` opened, or null when `path` is empty; `secrets` are the run's values that
+// it hides wherever they stand.
+[[nodiscard]] errors::Result<std::unique_ptr<Writer>> Open(
+    std::string_view path, std::chrono::steady_clock::time_point run_start,
+    const std::vector<std::string>& secrets);
+
+// The secrets the proxy addresses of `network` hold, as a record may show them: for
+// "http://user:password@host", user:password, the password and the password form-decoded.
+[[nodiscard]] std::vector<std::string> ProxySecrets(const platform::http::NetworkSettings& network);
 
 }  // namespace velto::trace

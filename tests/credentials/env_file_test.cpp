@@ -31,7 +31,9 @@ TEST_F(LoadEnvFileTest, OpenAndReadFailuresNameOperationFileAndReason) {
 TEST_F(LoadEnvFileTest, SetsOnlyWhatTheEnvironmentLacksAndCanHold) {
   ::setenv("VELTO_T_SET", "kept", 1);
   WriteFile(".env", "VELTO_T_NUL=a\0b\nVELTO_T_OK=yes\nVELTO_T_SET=new\n=empty\n"s);
-  ASSERT_THAT(LoadEnvFile(".env"), IsOk());
+  const auto set = LoadEnvFile(".env");
+  ASSERT_THAT(set, IsOk());
+  EXPECT_THAT(*set, testing::ElementsAre("VELTO_T_OK"));  // what it set, nothing it passed over
   EXPECT_EQ(Env("VELTO_T_NUL"), std::nullopt);
   EXPECT_EQ(Env("VELTO_T_OK"), "yes");
   EXPECT_EQ(Env("VELTO_T_SET"), "kept");

@@ -1,8 +1,8 @@
 // What every HTTP client of a run is handed alike, from the service client down to the token
 // requests: the base of each Client's Settings. Whoever builds a Client passes the base it was
 // given on whole, so a field added here reaches every exchange without touching a call site.
-// The product hands in an empty base, which changes nothing, or one with the trace's observer;
-// the other fields are seams for tests, so that no process-wide switch exists for a test to flip.
+// The product hands in the run's network settings and, when tracing, the trace's observer; the
+// other fields are seams for tests, so that no process-wide switch exists for a test to flip.
 #pragma once
 
 #include <curl/curl.h>
@@ -11,12 +11,15 @@
 #include <optional>
 
 #include "platform/http/exchange_observer.h"
+#include "platform/http/network_settings.h"
 
 namespace velto::platform::http {
 
 class TrustStore;
 
 struct BaseSettings {
+  // The run's trust and proxy variables, read once (network_settings.h). Empty: none set.
+  NetworkSettings network;
   // Caps every exchange's deadline, so a test can show how a silent server is cut off without
   // waiting the full 30 seconds. None: each Client's own deadline holds.
   std::optional<std::chrono::milliseconds> deadline_cap;
