@@ -71,6 +71,8 @@ supplies them. Accounts that ask for a second factor (MFA) cannot sign
 in yet.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+# The command's own files alone: libvelto and its development files are not in this package.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELTO_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
