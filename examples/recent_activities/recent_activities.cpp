@@ -45,8 +45,8 @@ std::string JsonLine(const velto::Activity& a) {
   return "{\"activityId\":" + std::to_string(a.ActivityID) +
          ",\"activityName\":" + Quoted(a.ActivityName) +
          ",\"typeKey\":" + Quoted(a.ActivityType.TypeKey) +
-         ",\"startTimeLocal\":" + Quoted(a.StartTimeLocal) +
-         ",\"distance\":" + Number(a.Distance) + ",\"duration\":" + Number(a.Duration) + "}\n";
+         ",\"startTimeLocal\":" + Quoted(a.StartTimeLocal) + ",\"distance\":" + Number(a.Distance) +
+         ",\"duration\":" + Number(a.Duration) + "}\n";
 }
 
 int Fail(const std::string& what, const velto::Error& error) {

@@ -40,8 +40,8 @@ class Client {
   Client& operator=(Client&&) noexcept;
   ~Client();
 
-  std::string Domain;    // the service domain; the API host is "connectapi." + Domain
-  std::string Username;  // the account's user name
+  std::string Domain;     // the service domain; the API host is "connectapi." + Domain
+  std::string Username;   // the account's user name
   std::string AuthToken;  // the complete Authorization value, "<type> <token>": a secret
   // Held for callers: nothing in the library sets or reads it.
   std::optional<velto::OAuth1Token> OAuth1Token;

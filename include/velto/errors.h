@@ -60,8 +60,7 @@ class VeltoError : public Failure {
 
 class VeltoHTTPError : public VeltoError {
  public:
-  VeltoHTTPError(std::string message, std::int64_t status, std::string response,
-                 velto::Error cause)
+  VeltoHTTPError(std::string message, std::int64_t status, std::string response, velto::Error cause)
       : VeltoError(std::move(message), std::move(cause)),
         StatusCode(status),
         Response(std::move(response)) {}

@@ -24,7 +24,7 @@ struct Settings {
   Trace* trace = nullptr;
   // Bounds each exchange (connecting, every redirect and the whole body) below its own
   // bound of 30 seconds. None: 30 seconds.
-  std::optional<std::chrono::milliseconds> deadline;
+  std::optional<std::chrono::milliseconds> deadline{};
 };
 
 }  // namespace velto

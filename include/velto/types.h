@@ -28,9 +28,9 @@ struct TimePoint {
 struct GarminTime : TimePoint {};
 
 struct UserProfile {
-  std::string UserName;           // userName
-  std::string DisplayName;        // displayName
-  GarminTime LevelUpdateDate;     // levelUpdateDate; the epoch when absent
+  std::string UserName;        // userName
+  std::string DisplayName;     // displayName
+  GarminTime LevelUpdateDate;  // levelUpdateDate; the epoch when absent
 
   friend bool operator==(const UserProfile&, const UserProfile&) = default;
 };
@@ -51,24 +51,24 @@ struct EventType {
 };
 
 struct Activity {
-  std::int64_t ActivityID = 0;      // activityId
-  std::string ActivityName;         // activityName
-  std::string Description;          // description
-  std::string StartTimeLocal;       // startTimeLocal: the service's text, not parsed
-  std::string StartTimeGMT;         // startTimeGMT: the service's text, not parsed
+  std::int64_t ActivityID = 0;       // activityId
+  std::string ActivityName;          // activityName
+  std::string Description;           // description
+  std::string StartTimeLocal;        // startTimeLocal: the service's text, not parsed
+  std::string StartTimeGMT;          // startTimeGMT: the service's text, not parsed
   velto::ActivityType ActivityType;  // activityType
   velto::EventType EventType;        // eventType
-  double Distance = 0;              // distance, metres
-  double Duration = 0;              // duration, seconds
-  double ElapsedDuration = 0;       // elapsedDuration
-  double MovingDuration = 0;        // movingDuration
-  double ElevationGain = 0;         // elevationGain
-  double ElevationLoss = 0;         // elevationLoss
-  double AverageSpeed = 0;          // averageSpeed
-  double MaxSpeed = 0;              // maxSpeed
-  double Calories = 0;              // calories
-  double AverageHR = 0;             // averageHR
-  double MaxHR = 0;                 // maxHR
+  double Distance = 0;               // distance, metres
+  double Duration = 0;               // duration, seconds
+  double ElapsedDuration = 0;        // elapsedDuration
+  double MovingDuration = 0;         // movingDuration
+  double ElevationGain = 0;          // elevationGain
+  double ElevationLoss = 0;          // elevationLoss
+  double AverageSpeed = 0;           // averageSpeed
+  double MaxSpeed = 0;               // maxSpeed
+  double Calories = 0;               // calories
+  double AverageHR = 0;              // averageHR
+  double MaxHR = 0;                  // maxHR
 
   friend bool operator==(const Activity&, const Activity&) = default;
 };

@@ -38,17 +38,16 @@ void Pull(const client::Client& inner, Client& outer) {
 
 }  // namespace
 
-Client::Client(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
-  Pull(*impl_->inner, *this);
-}
+Client::Client(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) { Pull(*impl_->inner, *this); }
 Client::Client(Client&&) noexcept = default;
 Client& Client::operator=(Client&&) noexcept = default;
 Client::~Client() = default;
 
 Status Client::Login(const std::string& email, const std::string& password) {
   std::ostream discard(nullptr);  // no buffer: every write is dropped
-  auto status = Pushed(*this, *impl_->inner).Login(
-      email, password, impl_->progress != nullptr ? *impl_->progress : discard);
+  auto status =
+      Pushed(*this, *impl_->inner)
+          .Login(email, password, impl_->progress != nullptr ? *impl_->progress : discard);
   Pull(*impl_->inner, *this);
   return lib::ToPublic(status);
 }

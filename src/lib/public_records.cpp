@@ -32,12 +32,12 @@ Activity ToPublic(const types::Activity& a) {
 }
 
 velto::OAuth2Token ToPublic(const types::OAuth2Token& t) {
-  return {t.AccessToken, t.TokenType,          t.ExpiresIn,          t.RefreshToken,
+  return {t.AccessToken, t.TokenType,           t.ExpiresIn,          t.RefreshToken,
           t.Scope,       ToPublic(t.CreatedAt), ToPublic(t.ExpiresAt)};
 }
 
 types::OAuth2Token ToInner(const velto::OAuth2Token& t) {
-  return {t.AccessToken, t.TokenType,         t.ExpiresIn,         t.RefreshToken,
+  return {t.AccessToken, t.TokenType,          t.ExpiresIn,         t.RefreshToken,
           t.Scope,       ToInner(t.CreatedAt), ToInner(t.ExpiresAt)};
 }
 
