@@ -49,18 +49,18 @@ Status Client::Login(const std::string& email, const std::string& password) {
       Pushed(*this, *impl_->inner)
           .Login(email, password, impl_->progress != nullptr ? *impl_->progress : discard);
   Pull(*impl_->inner, *this);
-  return lib::ToPublic(status);
+  return status;
 }
 
 Result<UserProfile> Client::GetUserProfile() {
   auto profile = Pushed(*this, *impl_->inner).GetUserProfile();
-  if (!profile) return std::unexpected(lib::ToPublic(profile.error()));
+  if (!profile) return std::unexpected(profile.error());
   return lib::ToPublic(*profile);
 }
 
 Result<std::vector<Activity>> Client::GetActivities(std::int64_t limit) {
   auto activities = Pushed(*this, *impl_->inner).GetActivities(limit);
-  if (!activities) return std::unexpected(lib::ToPublic(activities.error()));
+  if (!activities) return std::unexpected(activities.error());
   std::vector<Activity> out;
   out.reserve(activities->size());
   for (const auto& a : *activities) out.push_back(lib::ToPublic(a));
@@ -68,13 +68,13 @@ Result<std::vector<Activity>> Client::GetActivities(std::int64_t limit) {
 }
 
 Status Client::SaveSession(const std::string& filename) const {
-  return lib::ToPublic(Pushed(*this, *impl_->inner).SaveSession(filename));
+  return Pushed(*this, *impl_->inner).SaveSession(filename);
 }
 
 Status Client::LoadSession(const std::string& filename) {
   auto status = Pushed(*this, *impl_->inner).LoadSession(filename);
   Pull(*impl_->inner, *this);
-  return lib::ToPublic(status);
+  return status;
 }
 
 Result<Client> NewClient(std::string domain, const Settings& settings) {
@@ -82,7 +82,7 @@ Result<Client> NewClient(std::string domain, const Settings& settings) {
   base.deadline_cap = settings.deadline;
   if (settings.trace != nullptr) base.observer = TraceAccess::Writer(*settings.trace);
   auto inner = client::NewClient(std::move(domain), base);
-  if (!inner) return std::unexpected(lib::ToPublic(inner.error()));
+  if (!inner) return std::unexpected(inner.error());
   auto impl = std::make_unique<Client::Impl>();
   impl->inner = std::move(*inner);
   impl->progress = settings.progress;

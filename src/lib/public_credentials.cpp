@@ -1,12 +1,11 @@
 #include "credentials/credentials.h"
-#include "lib/conversions.h"
 #include "velto/env_credentials.h"
 
 namespace velto {
 
 Result<Credentials> LoadEnvCredentials() {
   auto loaded = credentials::LoadEnvCredentials();
-  if (!loaded) return std::unexpected(lib::ToPublic(loaded.error()));
+  if (!loaded) return std::unexpected(loaded.error());
   return Credentials{std::move(loaded->email), std::move(loaded->password),
                      std::move(loaded->domain)};
 }

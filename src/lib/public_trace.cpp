@@ -1,6 +1,5 @@
 #include <utility>
 
-#include "lib/conversions.h"
 #include "lib/trace_access.h"
 #include "platform/file.h"
 #include "velto/trace.h"
@@ -16,7 +15,7 @@ Result<std::unique_ptr<Trace>> OpenTrace(const std::string& path,
                                          const std::vector<std::string>& secrets,
                                          std::chrono::steady_clock::time_point start) {
   auto fd = platform::file::CreateInPlace(path, 0600);
-  if (!fd) return std::unexpected(lib::ToPublic(fd.error()));
+  if (!fd) return std::unexpected(fd.error());
   return TraceAccess::Make(std::make_unique<trace::Writer>(*fd, start, secrets));
 }
 
