@@ -59,7 +59,9 @@ int Fail(const std::string& what, const velto::Error& error) {
 int main() {
   const auto credentials = velto::LoadEnvCredentials();
   if (!credentials) return Fail("Failed to load credentials", credentials.error());
-  auto client = velto::NewClient(credentials->domain, {.progress = &std::cerr});
+  velto::Settings settings = velto::EnvironmentSettings();  // trust and proxies, as velto's
+  settings.progress = &std::cerr;
+  auto client = velto::NewClient(credentials->domain, settings);
   if (!client) return Fail("Failed to create client", client.error());
 
   const std::string session_file = "garmin_session.json";

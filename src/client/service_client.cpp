@@ -20,14 +20,6 @@ namespace {
 
 namespace http = platform::http;
 
-// One exchange sends at most 10 requests: the caller's and 9 redirected ones.
-errors::Status LimitRedirects(const http::Request&, const std::vector<http::Request>& via) {
-  if (via.size() >= http::kMaxRequestsPerExchange) {
-    return errors::Fail(errors::MakeAPIError("Too many redirects"));
-  }
-  return {};
-}
-
 // What differs between the two API requests: where they go and how they fail. Only the parse
 // message shows in an error's text: the other three are the Message of an APIError, whose text
 // is its status and body, and are kept for a holder that reads the kind's fields.
@@ -62,17 +54,18 @@ template <class T>
   auto response = client.HTTPClient->Do(
       *request, http::StreamOn200(http::DrainAfter(
                     [&decoder](std::string_view chunk) { return decoder.Write(chunk); })));
-  if (!response) {
+  const http::BrokenBody* broken = response ? nullptr : http::AsBrokenBody(response.error());
+  if (!response && broken == nullptr) {
     return errors::Fail(errors::MakeAPIError(call.transport_message, 0, "", response.error()));
   }
-  if (response->status != 200) {
-    // A body that broke off counts with the bytes that arrived.
-    return errors::Fail(
-        errors::MakeAPIError(call.status_message, response->status, std::move(response->body)));
+  // A body that broke off counts with the bytes that arrived.
+  const http::Response& got = broken != nullptr ? broken->response() : *response;
+  if (got.status != 200) {
+    return errors::Fail(errors::MakeAPIError(call.status_message, got.status, got.body));
   }
   auto value = decoder.Finish();
   if (!value) {
-    auto cause = response->body_error ? response->body_error : value.error();
+    auto cause = broken != nullptr ? response.error() : value.error();
     return errors::Fail(errors::MakeIOError(call.parse_message, std::move(cause)));
   }
   return std::move(*value);
@@ -84,16 +77,13 @@ errors::Result<std::unique_ptr<Client>> NewClient(std::string domain,
                                                   const http::BaseSettings& base) {
   http::Settings settings = http::DefaultClientSettings(base);
   settings.cookie_jar = true;
-  settings.check_redirect = LimitRedirects;
+  // At most 10 requests per exchange, refused as the API's own error.
+  settings.check_redirect = http::RefuseAfterLimit(errors::MakeAPIError("Too many redirects"));
 
   auto client = std::make_unique<Client>(base);
   client->Domain = service::ReduceDomain(service::DomainOrDefault(std::move(domain)));
   client->HTTPClient = std::make_unique<http::Client>(std::move(settings));
   return client;
-}
-
-errors::Result<std::unique_ptr<Client>> NewClient(std::string domain) {
-  return NewClient(std::move(domain), {});
 }
 
 errors::Result<types::UserProfile> Client::GetUserProfile() {

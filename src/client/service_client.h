@@ -61,8 +61,6 @@ class Client {
 // HTTP clients, and those of its sign-in, are built over `base`. Never fails: the result type
 // is the one the client's contract gives it, and the product still checks it.
 [[nodiscard]] errors::Result<std::unique_ptr<Client>> NewClient(
-    std::string domain, const platform::http::BaseSettings& base);
-// The same over an empty base: the product's entry point.
-[[nodiscard]] errors::Result<std::unique_ptr<Client>> NewClient(std::string domain);
+    std::string domain, const platform::http::BaseSettings& base = {});
 
 }  // namespace velto::client

@@ -13,7 +13,7 @@ constexpr char kEnvFile[] = ".env";
 
 errors::Result<service::RunSettings> LoadEnvSettings() {
   auto loaded = LoadEnvFile(kEnvFile);
-  if (!loaded) return errors::Fail(errors::Wrap("error loading .env file: %w", loaded.error()));
+  if (!loaded) return errors::Fail(errors::Wrap("error loading .env file", loaded.error()));
   return service::ReadRunSettings(std::move(*loaded));
 }
 

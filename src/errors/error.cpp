@@ -9,18 +9,14 @@ Failure::~Failure() = default;
 namespace velto::errors {
 
 std::string PlainError::Error() const {
-  const auto at = message_.find("%w");
-  if (at == std::string::npos) return message_;
-  std::string text = message_.substr(0, at);
-  text += cause_ ? cause_->Error() : std::string("%!w(<nil>)");
-  text += message_.substr(at + 2);
-  return text;
+  if (!cause_) return message_;
+  return message_ + ": " + cause_->Error();
 }
 
 Error New(std::string message) { return std::make_shared<PlainError>(std::move(message), nullptr); }
 
-Error Wrap(std::string format, Error cause) {
-  return std::make_shared<PlainError>(std::move(format), std::move(cause));
+Error Wrap(std::string context, Error cause) {
+  return std::make_shared<PlainError>(std::move(context), std::move(cause));
 }
 
 }  // namespace velto::errors

@@ -20,8 +20,9 @@ using velto::Failure;
 using velto::Result;
 using velto::Status;
 
-// A message, optionally wrapping a cause. Its text is the message with "%w" replaced by the
-// cause's text; a message without "%w" reads as it stands.
+// A message, optionally wrapping a cause. Its text is the message, then ": " and the cause's
+// text when it wraps one; the message is never read as a format, so text from outside (an
+// address, a body) shows as it stands, "%w", "%s" and "%%" included.
 class PlainError final : public Failure {
  public:
   PlainError(std::string message, errors::Error cause)
@@ -36,8 +37,8 @@ class PlainError final : public Failure {
 
 // A plain error with no cause.
 Error New(std::string message);
-// A plain error whose format holds "%w", where the cause's text goes.
-Error Wrap(std::string format, Error cause);
+// A plain error that reads "<context>: <the cause's text>" and keeps the cause.
+Error Wrap(std::string context, Error cause);
 
 // The failure as an unexpected value, to return from a function with a Result.
 inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std::move(e)); }

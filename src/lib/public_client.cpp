@@ -79,6 +79,9 @@ Status Client::LoadSession(const std::string& filename) {
 
 Result<Client> NewClient(std::string domain, const Settings& settings) {
   platform::http::BaseSettings base;
+  base.network.ssl_cert_file = settings.ssl_cert_file;
+  base.network.ssl_cert_dir = settings.ssl_cert_dir;
+  base.network.proxy_variables = settings.proxy_variables;
   base.deadline_cap = settings.deadline;
   if (settings.trace != nullptr) base.observer = TraceAccess::Writer(*settings.trace);
   auto inner = client::NewClient(std::move(domain), base);

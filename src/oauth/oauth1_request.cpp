@@ -4,7 +4,6 @@
 #include <map>
 
 #include "oauth/token_request.h"
-#include "platform/http/default_client.h"
 #include "platform/url/form.h"
 #include "platform/url/url.h"
 #include "service/service_address.h"
@@ -30,8 +29,7 @@ errors::Result<types::OAuth1Token> ParseOAuth1Response(std::string body,
                                                        const std::string& domain) {
   std::replace(body.begin(), body.end(), ';', '&');
   auto form = url::DecodeForm(body);
-  if (form.error)
-    return errors::Fail(errors::Wrap("failed to parse OAuth1 response: %w", form.error));
+  if (form.error) return errors::Fail(errors::Wrap("failed to parse OAuth1 response", form.error));
   types::OAuth1Token token;
   token.OAuthToken = url::FirstValue(form.values, "oauth_token");
   token.OAuthTokenSecret = url::FirstValue(form.values, "oauth_token_secret");
@@ -43,9 +41,9 @@ errors::Result<types::OAuth1Token> ParseOAuth1Response(std::string body,
   return token;
 }
 
-errors::Result<types::OAuth1Token> GetOAuth1Token(platform::http::Client& client,
-                                                  const std::string& domain,
-                                                  const std::string& ticket) {
+errors::Result<types::OAuth1Token> GetOAuth1Token(const std::string& domain,
+                                                  const std::string& ticket,
+                                                  platform::http::Client& client) {
   const auto consumer = utils::LoadOAuthConsumer(client);
   auto login_url = service::SsoEmbedUrl(domain);
   if (!login_url) return errors::Fail(login_url.error());
@@ -65,11 +63,6 @@ errors::Result<types::OAuth1Token> GetOAuth1Token(platform::http::Client& client
   auto body = SendTokenRequest(client, "GET", *token_url, std::nullopt, header, "OAuth1 request");
   if (!body) return errors::Fail(body.error());
   return ParseOAuth1Response(std::move(*body), domain);
-}
-
-errors::Result<types::OAuth1Token> GetOAuth1Token(const std::string& domain,
-                                                  const std::string& ticket) {
-  return GetOAuth1Token(platform::http::DefaultClient(), domain, ticket);
 }
 
 }  // namespace velto::oauth

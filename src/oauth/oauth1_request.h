@@ -6,6 +6,7 @@
 
 #include "errors/error.h"
 #include "platform/http/http_client.h"
+#include "service/process_client.h"
 #include "types/oauth1_token.h"
 
 namespace velto::oauth {
@@ -13,16 +14,11 @@ namespace velto::oauth {
 // A new token for `ticket` on `domain`, or a plain error: "OAuth1 request failed with status
 // %d: %s", "failed to parse OAuth1 response: %w", "missing oauth_token or oauth_token_secret
 // in response", or the URL, request or transport error unchanged. The request and the consumer
-// document, should it still be fetched, go through `client`.
-[[nodiscard]] errors::Result<types::OAuth1Token> GetOAuth1Token(platform::http::Client& client,
-                                                                const std::string& domain,
-                                                                const std::string& ticket);
-
-// The entry point as the sign-in chain's contract names it: the same over the process-wide
-// default client (platform/http/default_client.h). The SSO client calls the form above, with
-// a client of the default settings over the base it was handed.
-[[nodiscard]] errors::Result<types::OAuth1Token> GetOAuth1Token(const std::string& domain,
-                                                                const std::string& ticket);
+// document, should it still be fetched, go through `client`: the SSO client hands one of the
+// default settings over the base it was handed.
+[[nodiscard]] errors::Result<types::OAuth1Token> GetOAuth1Token(
+    const std::string& domain, const std::string& ticket,
+    platform::http::Client& client = service::DefaultClient());
 
 // The token in a 200 body: form pairs separated by "&" or ";", first values count.
 [[nodiscard]] errors::Result<types::OAuth1Token> ParseOAuth1Response(std::string body,

@@ -4,7 +4,6 @@
 #include <map>
 
 #include "oauth/token_request.h"
-#include "platform/http/default_client.h"
 #include "platform/json/decode.h"
 #include "platform/url/form.h"
 #include "service/service_address.h"
@@ -28,8 +27,8 @@ TimePoint ExpiryAfter(std::int64_t seconds) {
 
 }  // namespace
 
-errors::Result<types::OAuth2Token> ExchangeToken(platform::http::Client& client,
-                                                 const types::OAuth1Token& oauth1Token) {
+errors::Result<types::OAuth2Token> ExchangeToken(const types::OAuth1Token& oauth1Token,
+                                                 platform::http::Client& client) {
   const auto consumer = utils::LoadOAuthConsumer(client);
   auto exchange_url = service::ApiUrl(oauth1Token.Domain, "/oauth-service/oauth/exchange/user/2.0");
   if (!exchange_url) return errors::Fail(exchange_url.error());
@@ -44,13 +43,9 @@ errors::Result<types::OAuth2Token> ExchangeToken(platform::http::Client& client,
                                header, "OAuth2 exchange");
   if (!body) return errors::Fail(body.error());
   auto token = platform::json::DecodeWhole<types::OAuth2Token>(*body);
-  if (!token) return errors::Fail(errors::Wrap("failed to decode OAuth2 token: %w", token.error()));
+  if (!token) return errors::Fail(errors::Wrap("failed to decode OAuth2 token", token.error()));
   if (token->ExpiresIn > 0) token->ExpiresAt = ExpiryAfter(token->ExpiresIn);
   return std::move(*token);
-}
-
-errors::Result<types::OAuth2Token> ExchangeToken(const types::OAuth1Token& oauth1Token) {
-  return ExchangeToken(platform::http::DefaultClient(), oauth1Token);
 }
 
 }  // namespace velto::oauth

@@ -4,6 +4,7 @@
 
 #include "errors/error.h"
 #include "platform/http/http_client.h"
+#include "service/process_client.h"
 #include "types/oauth1_token.h"
 #include "types/oauth2_token.h"
 
@@ -12,14 +13,10 @@ namespace velto::oauth {
 // A new token, ExpiresAt set from a positive expires_in; or a plain error: "OAuth2 exchange
 // failed with status %d: %s", "failed to decode OAuth2 token: %w", or the request or
 // transport error unchanged. The request and the consumer document, should it still be
-// fetched, go through `client`.
+// fetched, go through `client`: the SSO client hands one of the default settings over the base
+// it was handed.
 [[nodiscard]] errors::Result<types::OAuth2Token> ExchangeToken(
-    platform::http::Client& client, const types::OAuth1Token& oauth1Token);
-
-// The entry point as the sign-in chain's contract names it: the same over the process-wide
-// default client (platform/http/default_client.h). The SSO client calls the form above, with
-// a client of the default settings over the base it was handed.
-[[nodiscard]] errors::Result<types::OAuth2Token> ExchangeToken(
-    const types::OAuth1Token& oauth1Token);
+    const types::OAuth1Token& oauth1Token,
+    platform::http::Client& client = service::DefaultClient());
 
 }  // namespace velto::oauth

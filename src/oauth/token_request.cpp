@@ -20,7 +20,6 @@ errors::Result<std::string> SendTokenRequest(http::Client& client, std::string m
 
   auto response = client.Do(*request, http::WholeOn200());
   if (!response) return errors::Fail(response.error());
-  if (response->body_error) return errors::Fail(response->body_error);
   if (response->status != 200) {
     return errors::Fail(errors::New(std::string(what) + " failed with status " +
                                     std::to_string(response->status) + ": " + response->body));

@@ -14,22 +14,6 @@
 namespace velto::platform::file {
 namespace {
 
-// Closes a descriptor on every path.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
 // As many links in a row as the system itself follows.
 constexpr int kMaxLinks = 40;
 
@@ -63,18 +47,6 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-[[nodiscard]] errors::Status WriteAll(int fd, std::string_view content, const std::string& path) {
-  while (!content.empty()) {
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errors::Fail(SystemError("write", path, errno));
-    }
-    content.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
 // The folder that holds `path`, as the path names it: "." for a bare name.
 std::string FolderOf(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
@@ -92,6 +64,22 @@ std::string FolderOf(const std::string& path) {
 }
 
 }  // namespace
+
+Fd::~Fd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+errors::Status WriteAll(int fd, std::string_view content, const std::string& path) {
+  while (!content.empty()) {
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errors::Fail(SystemError("write", path, errno));
+    }
+    content.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
 
 errors::Error SystemError(std::string_view op, const std::string& path, int err) {
   return errors::New(std::string(op) + " " + path + ": " + SystemReason(err));

@@ -5,12 +5,31 @@
 #pragma once
 
 #include <sys/types.h>
-#include <string>
 
+#include <string>
+#include <string_view>
+#include <utility>
 #include "errors/error.h"
 
 namespace velto::platform::file {
 
+// Owns a descriptor and closes it on every path.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd();
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// Writes the whole of `content` to `fd`, again after an interruption; fails as
+// "write <path>: <reason>".
+[[nodiscard]] errors::Status WriteAll(int fd, std::string_view content, const std::string& path);
 // The whole content of `path`.
 [[nodiscard]] errors::Result<std::string> ReadFile(const std::string& path);
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "platform/strings.h"
 #include "platform/utf8.h"
 
 namespace velto::platform::text {
@@ -9,8 +10,6 @@ namespace {
 
 using utf8::kInvalid;
 using utf8::Rune;
-constexpr char kHex[] = "0123456789abcdef";
-
 struct Range {
   char32_t first, last;
 };
@@ -34,10 +33,6 @@ bool IsPrintable(char32_t r) {
     if (r >= range.first && r <= range.last) return false;
   }
   return true;
-}
-
-void AppendHex(std::string& out, char32_t value, int digits) {
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
 }
 
 // The escape of a character that is not printed as it stands.

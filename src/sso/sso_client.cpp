@@ -67,8 +67,6 @@ std::unique_ptr<Client> NewClient(const std::string& domain, const http::BaseSet
   return client;
 }
 
-std::unique_ptr<Client> NewClient(const std::string& domain) { return NewClient(domain, {}); }
-
 errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::string& password,
                                            std::ostream& progress) {
   Say(progress, "Logging in to Garmin Connect (" + Domain + ") using SSO flow...");
@@ -76,28 +74,30 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
   // Both addresses are formed before anything is sent; each failure is its own request's.
   auto embed_address = EmbedAddress(Domain);
   if (!embed_address) {
-    return Fail(errors::Wrap("failed to create embed request: %w", embed_address.error()));
+    return Fail(errors::Wrap("failed to create embed request", embed_address.error()));
   }
   auto signin_address = SigninAddress(Domain);
   if (!signin_address) {
-    return Fail(errors::Wrap("failed to create signin request: %w", signin_address.error()));
+    return Fail(errors::Wrap("failed to create signin request", signin_address.error()));
   }
   const std::string& embed_url = *embed_address;
   const std::string& signin_url = *signin_address;
 
   auto embed = PageRequest("GET", embed_url, "");
-  if (!embed) return Fail(errors::Wrap("failed to create embed request: %w", embed.error()));
-  if (auto r = HTTPClient->Do(*embed, http::Discard()); !r) {
-    return Fail(errors::Wrap("failed to initialize SSO: %w", r.error()));
+  if (!embed) return Fail(errors::Wrap("failed to create embed request", embed.error()));
+  // Only the cookies of this page count: a body that broke off while discarded costs nothing.
+  if (auto r = HTTPClient->Do(*embed, http::Discard()); !r && !http::AsBrokenBody(r.error())) {
+    return Fail(errors::Wrap("failed to initialize SSO", r.error()));
   }
 
   Say(progress, "Getting signin page...");
   auto signin = PageRequest("GET", signin_url, embed_url);
-  if (!signin) return Fail(errors::Wrap("failed to create signin request: %w", signin.error()));
+  if (!signin) return Fail(errors::Wrap("failed to create signin request", signin.error()));
   auto page = HTTPClient->Do(*signin);
-  if (!page) return Fail(errors::Wrap("failed to get signin page: %w", page.error()));
-  if (page->body_error) {
-    return Fail(errors::Wrap("failed to read signin response: %w", page->body_error));
+  if (!page) {
+    return Fail(errors::Wrap(http::AsBrokenBody(page.error()) ? "failed to read signin response"
+                                                              : "failed to get signin page",
+                             page.error()));
   }
   const std::string csrf = extractCSRFToken(page->body);
   if (csrf.empty()) return Fail(errors::New("failed to find CSRF token"));
@@ -107,12 +107,13 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
   const std::map<std::string, std::string> form{
       {"_csrf", csrf}, {"embed", "true"}, {"password", password}, {"username", email}};
   auto post = PageRequest("POST", signin_url, signin_url, url::EncodeForm(form));
-  if (!post) return Fail(errors::Wrap("failed to create login request: %w", post.error()));
+  if (!post) return Fail(errors::Wrap("failed to create login request", post.error()));
   post->Set("Content-Type", std::string(url::kFormContentType));
   auto answer = HTTPClient->Do(*post);
-  if (!answer) return Fail(errors::Wrap("failed to submit login: %w", answer.error()));
-  if (answer->body_error) {
-    return Fail(errors::Wrap("failed to read login response: %w", answer->body_error));
+  if (!answer) {
+    return Fail(errors::Wrap(http::AsBrokenBody(answer.error()) ? "failed to read login response"
+                                                                : "failed to submit login",
+                             answer.error()));
   }
 
   const std::string title = extractTitle(answer->body);
@@ -130,11 +131,11 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
 
   // The token requests' own client (not HTTPClient), over the same base.
   http::Client tokens(http::DefaultClientSettings(base_));
-  auto oauth1 = oauth::GetOAuth1Token(tokens, Domain, ticket);
-  if (!oauth1) return Fail(errors::Wrap("failed to get OAuth1 token: %w", oauth1.error()));
+  auto oauth1 = oauth::GetOAuth1Token(Domain, ticket, tokens);
+  if (!oauth1) return Fail(errors::Wrap("failed to get OAuth1 token", oauth1.error()));
   Say(progress, "Got OAuth1 token");
-  auto oauth2 = oauth::ExchangeToken(tokens, *oauth1);
-  if (!oauth2) return Fail(errors::Wrap("failed to exchange for OAuth2 token: %w", oauth2.error()));
+  auto oauth2 = oauth::ExchangeToken(*oauth1, tokens);
+  if (!oauth2) return Fail(errors::Wrap("failed to exchange for OAuth2 token", oauth2.error()));
   Say(progress, "Got OAuth2 token: " + oauth2->TokenType);
   return LoginOutcome(std::move(*oauth2));
 }

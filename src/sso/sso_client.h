@@ -38,8 +38,6 @@ class Client {
 
 // A client for `domain` whose HTTP clients are built over `base`.
 std::unique_ptr<Client> NewClient(const std::string& domain,
-                                  const platform::http::BaseSettings& base);
-// The same over an empty base.
-std::unique_ptr<Client> NewClient(const std::string& domain);
+                                  const platform::http::BaseSettings& base = {});
 
 }  // namespace velto::sso

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/json/shape.h"
+#include "platform/strings.h"
 #include "platform/url/form.h"
 #include "sso/patterns.h"
 
@@ -36,14 +37,12 @@ bool LooksLikeText(std::string_view body) {
 
 // One line of text as written: "| " before it, control bytes as \xNN, no CR at its end.
 void AppendLine(std::string& out, std::string_view line) {
-  static constexpr char kHex[] = "0123456789abcdef";
   if (line.ends_with('\r')) line.remove_suffix(1);
   out += "| ";
   for (const unsigned char c : line) {
     if (c < 0x20 && c != '\t') {
       out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      platform::AppendHex(out, c, 2);
     } else {
       out += static_cast<char>(c);
     }

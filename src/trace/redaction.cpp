@@ -4,25 +4,15 @@
 #include <array>
 
 #include "platform/ascii_case.h"
+#include "platform/strings.h"
 #include "platform/url/form.h"
 
 namespace velto::trace {
 namespace {
 
+using platform::AppendHex;
 using platform::EqualIgnoringAsciiCase;
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
+using platform::ReplaceAll;
 
 // The escapes of a percent-encoded text in lower case: "%2B" -> "%2b".
 std::string LowerEscapes(std::string text) {
@@ -60,7 +50,6 @@ std::string HtmlEscaped(std::string_view value) {
 }
 
 std::string JsonEscaped(std::string_view value) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   for (const char c : value) {
     const auto byte = static_cast<unsigned char>(c);
@@ -69,8 +58,7 @@ std::string JsonEscaped(std::string_view value) {
       out += c;
     } else if (byte < 0x20) {
       out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      AppendHex(out, byte, 2);
     } else {
       out += c;
     }
@@ -238,7 +226,8 @@ std::vector<std::string> CookieValues(std::string_view name, std::string_view va
   if (set) value = value.substr(0, value.find(';'));
   MapPieces(value, ';', [&values](std::string_view cookie) {
     const std::size_t equals = cookie.find('=');
-    if (equals != std::string_view::npos) values.emplace_back(Trim(cookie.substr(equals + 1)));
+    if (equals != std::string_view::npos)
+      values.emplace_back(platform::TrimSpacesAndTabs(cookie.substr(equals + 1)));
     return std::string();
   });
   return values;

@@ -1,8 +1,6 @@
 #include "trace/trace_writer.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <utility>
 
 #include "platform/file.h"
 #include "platform/url/form.h"
@@ -44,12 +42,8 @@ std::vector<std::string> ProxySecrets(const platform::http::NetworkSettings& net
 
 Writer::Writer(int fd, std::chrono::steady_clock::time_point run_start,
                const std::vector<std::string>& secrets)
-    : fd_(fd), run_start_(run_start) {
+    : fd_(std::in_place, fd), run_start_(run_start) {
   for (const std::string& secret : secrets) secrets_.Add(secret);
-}
-
-Writer::~Writer() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 void Writer::Observe(const platform::http::ExchangeRecord& exchange) {
@@ -59,17 +53,12 @@ void Writer::Observe(const platform::http::ExchangeRecord& exchange) {
 
 void Writer::Close(std::string_view last_line) {
   Write(secrets_.Scrub(last_line) + "\n");
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
 }
 
 void Writer::Write(std::string_view text) {
-  while (fd_ >= 0 && !text.empty()) {
-    const ssize_t n = ::write(fd_, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // A write that fails is dropped: the trace never changes the run.
+  if (fd_) (void)platform::file::WriteAll(fd_->get(), text, "trace");
 }
 
 errors::Result<std::unique_ptr<Writer>> Open(std::string_view path,

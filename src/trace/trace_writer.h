@@ -18,11 +18,13 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "errors/error.h"
+#include "platform/file.h"
 #include "platform/http/exchange_observer.h"
 #include "platform/http/network_settings.h"
 #include "trace/redaction.h"
@@ -33,7 +35,7 @@ class Writer : public platform::http::ExchangeObserver {
  public:
   Writer(int fd, std::chrono::steady_clock::time_point run_start,
          const std::vector<std::string>& secrets);
-  ~Writer() override;
+  ~Writer() override = default;
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -44,7 +46,7 @@ class Writer : public platform::http::ExchangeObserver {
  private:
   void Write(std::string_view text);
 
-  int fd_;
+  std::optional<platform::file::Fd> fd_;  // none once closed
   std::chrono::steady_clock::time_point run_start_;
   Secrets secrets_;
   int records_ = 0;

@@ -1,11 +1,11 @@
 #include "utils/consumer_credentials.h"
 
-#include <cstdlib>
 #include <mutex>
+#include <optional>
 
-#include "platform/http/default_client.h"
 #include "platform/json/decode.h"
 #include "platform/url/url.h"
+#include "service/run_settings.h"
 
 namespace velto::utils {
 namespace {
@@ -14,17 +14,17 @@ namespace {
 constexpr const char* kFallbackKey = "00000000-0000-4000-8000-000000000000";
 constexpr const char* kFallbackSecret = "00000000-0000-4000-8000-000000000001";
 
-std::string Setting(const char* name, const char* fallback) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : fallback;
+// The setting when it is set and not empty, else `fallback`.
+std::string Setting(const std::optional<std::string>& value, const char* fallback) {
+  return value && !value->empty() ? *value : fallback;
 }
 
 }  // namespace
 
 namespace detail {
 
-types::OAuthConsumer FetchOAuthConsumer(platform::http::Client& client, const std::string& url,
-                                        types::OAuthConsumer fallback) {
+types::OAuthConsumer FetchOAuthConsumer(const std::string& url, types::OAuthConsumer fallback,
+                                        platform::http::Client& client) {
   namespace http = platform::http;
   auto parsed = platform::url::Parse(url);
   if (url.empty() || !parsed || parsed->scheme != "https") return fallback;
@@ -38,30 +38,24 @@ types::OAuthConsumer FetchOAuthConsumer(platform::http::Client& client, const st
     streamed = true;
     return http::DrainAfter([&decoder](std::string_view chunk) { return decoder.Write(chunk); });
   });
-  if (!response || !streamed) return fallback;
+  // A document that decoded whole counts even when its connection broke off after it.
+  if ((!response && !http::AsBrokenBody(response.error())) || !streamed) return fallback;
   auto consumer = decoder.Finish();
   return consumer ? std::move(*consumer) : fallback;
 }
 
-types::OAuthConsumer FetchOAuthConsumer(const std::string& url, types::OAuthConsumer fallback) {
-  return FetchOAuthConsumer(platform::http::DefaultClient(), url, std::move(fallback));
-}
-
 }  // namespace detail
-
-std::shared_ptr<const types::OAuthConsumer> LoadOAuthConsumer() {
-  return LoadOAuthConsumer(platform::http::DefaultClient());
-}
 
 std::shared_ptr<const types::OAuthConsumer> LoadOAuthConsumer(platform::http::Client& client) {
   static std::once_flag once;
   static std::shared_ptr<const types::OAuthConsumer> cache;
   std::call_once(once, [&client] {
+    const service::RunSettings settings = service::ReadRunSettings();
     types::OAuthConsumer fallback;
-    fallback.ConsumerKey = Setting("GARMIN_OAUTH_CONSUMER_KEY", kFallbackKey);
-    fallback.ConsumerSecret = Setting("GARMIN_OAUTH_CONSUMER_SECRET", kFallbackSecret);
+    fallback.ConsumerKey = Setting(settings.consumer_key, kFallbackKey);
+    fallback.ConsumerSecret = Setting(settings.consumer_secret, kFallbackSecret);
     cache = std::make_shared<const types::OAuthConsumer>(detail::FetchOAuthConsumer(
-        client, Setting("GARMIN_OAUTH_CONSUMER_URL", ""), std::move(fallback)));
+        Setting(settings.consumer_url, ""), std::move(fallback), client));
   });
   return cache;
 }

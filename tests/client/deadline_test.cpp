@@ -37,15 +37,14 @@ std::string Normalised(const std::string& text) {
   return std::regex_replace(text, millis, "after N milliseconds");
 }
 
-// The base that caps the deadline of every exchange of every client built over it.
-platform::http::BaseSettings Capped() {
-  platform::http::BaseSettings base;
-  base.deadline_cap = kCap;
-  return base;
-}
-
 class DeadlineTest : public test_support::SignInTest {
  protected:
+  // The base that caps the deadline of every exchange of every client built over it.
+  platform::http::BaseSettings Capped() const {
+    platform::http::BaseSettings capped = base();
+    capped.deadline_cap = kCap;
+    return capped;
+  }
   // Signs a fresh client with capped deadlines in; the error text, or empty on success.
   std::string SignIn() {
     auto client = std::move(*NewClient(sandbox().Domain(), Capped()));
@@ -124,7 +123,7 @@ TEST_F(DeadlineTest, AnUnansweredConsumerDocumentGivesTheFallbackAtTheDeadline) 
   const types::OAuthConsumer fallback{"fallback-key", "fallback-secret"};
   platform::http::Client capped(platform::http::DefaultClientSettings(Capped()));
   const auto start = Clock::now();
-  EXPECT_EQ(utils::detail::FetchOAuthConsumer(capped, sandbox().ConsumerURL(), fallback), fallback);
+  EXPECT_EQ(utils::detail::FetchOAuthConsumer(sandbox().ConsumerURL(), fallback, capped), fallback);
   EXPECT_LT(Clock::now() - start, kPromptly);
   EXPECT_EQ(sandbox().RequestsTo("", "/oauth_consumer.json").size(), 1u);
 }

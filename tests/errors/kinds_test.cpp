@@ -49,12 +49,20 @@ TEST(ErrorKinds, HolderRecognisesKindAndReadsFields) {
   EXPECT_EQ(As<APIError>(e)->Cause->Error(), "x");
 }
 
-TEST(PlainErrors, WrapPutsTheCauseTextInPlaceAndKeepsIt) {
+TEST(PlainErrors, WrapJoinsContextAndCauseAndKeepsIt) {
   const Error cause = New("failed to find CSRF token");
-  const Error wrapped = Wrap("failed to get signin page: %w", cause);
+  const Error wrapped = Wrap("failed to get signin page", cause);
   EXPECT_EQ(wrapped->Error(), "failed to get signin page: failed to find CSRF token");
   EXPECT_EQ(As<PlainError>(wrapped)->Cause(), cause);
   EXPECT_EQ(New("no cause here")->Error(), "no cause here");
+}
+
+// Neither the context nor a cause is read as a format: what came from outside stays as it is.
+TEST(PlainErrors, NoTextIsReadAsAFormat) {
+  EXPECT_EQ(New("GET \"https://h/a%w%s%%/b\"")->Error(), "GET \"https://h/a%w%s%%/b\"");
+  EXPECT_EQ(Wrap("GET \"https://h/a%w/b\"", New("stopped %w %s %%"))->Error(),
+            "GET \"https://h/a%w/b\": stopped %w %s %%");
+  EXPECT_EQ(Wrap("outer", Wrap("in %w", New("%w")))->Error(), "outer: in %w: %w");
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ class ApiRequestsTest : public velto::test_support::SandboxTest {
  protected:
   void SetUp() override {
     velto::test_support::SandboxTest::SetUp();
-    client_.emplace(std::move(*NewClient(sandbox().Domain())));
+    client_.emplace(
+        std::move(*NewClient(sandbox().Domain(), {.ssl_cert_file = sandbox().CAFile()})));
     client_->AuthToken = sandbox().AcceptToken("token-1");
   }
   Client& client() { return *client_; }

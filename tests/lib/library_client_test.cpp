@@ -12,6 +12,7 @@
 
 #include "sandbox/sandbox.h"
 #include "tests/support/sandbox_fixture.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/status_matchers.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,7 +27,9 @@ constexpr const char* kActivities = "/activitylist-service/activities/search/act
 
 class LibraryClientTest : public test_support::SandboxTest {
  protected:
-  Client Make(const Settings& settings = {}) {
+  // A client that trusts the sandbox's CA, as the settings give it.
+  Client Make(Settings settings = {}) {
+    settings.ssl_cert_file = sandbox().CAFile();
     return std::move(*NewClient(sandbox().Domain(), settings));
   }
   test_support::TempDir dir_;
@@ -74,7 +77,7 @@ TEST_F(LibraryClientTest, ASavedSessionLoadsIntoAnotherClientsFields) {
   const std::string file = dir_.File("garmin_session.json");
   ASSERT_THAT(saver.SaveSession(file), IsOk());
 
-  auto other = NewClient("elsewhere.example");
+  auto other = NewClient("elsewhere.example", {.ssl_cert_file = sandbox().CAFile()});
   ASSERT_TRUE(other);
   ASSERT_THAT(other->LoadSession(file), IsOk());
   EXPECT_EQ(other->Domain, sandbox().Domain());
@@ -105,6 +108,48 @@ TEST_F(LibraryClientTest, FailuresArriveAsTheLibrarysKindsWithTheirFields) {
   EXPECT_EQ(api->StatusCode, 401);
   EXPECT_EQ(api->Response, "expired");
   EXPECT_EQ(api->Cause, nullptr);
+}
+
+TEST_F(LibraryClientTest, TheTrustFilesOfTheSettingsAreWhatIsTrusted) {
+  const std::string token = sandbox().AcceptToken("t");
+  const std::string missing = dir_.File("missing.pem");
+  // The environment names the sandbox's CA; only the settings count.
+  const test_support::ScopedEnv environment("SSL_CERT_FILE", sandbox().CAFile());
+  // The refusals first: the process's connections are shared, and one verified under the
+  // sandbox's CA would serve the others (settings.h).
+  const struct {
+    const char* name;
+    Settings settings;
+    std::string failure;  // empty: the request succeeds
+  } cases[] = {
+      {"none: the system's store", {}, "SSL certificate problem"},
+      {"a file that is not there",
+       {.ssl_cert_file = missing},
+       "SSL_CERT_FILE " + missing + ": no such file or directory"},
+      {"the sandbox's CA", {.ssl_cert_file = sandbox().CAFile()}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto client = NewClient(sandbox().Domain(), c.settings);
+    client->AuthToken = token;
+    if (c.failure.empty()) {
+      EXPECT_THAT(client->GetActivities(1), IsOk());
+    } else {
+      EXPECT_THAT(client->GetActivities(1), ErrorTextIs(HasSubstr(c.failure)));
+    }
+  }
+}
+
+TEST_F(LibraryClientTest, EnvironmentSettingsTakeTrustAndProxiesFromTheEnvironment) {
+  const test_support::ScopedEnv file("SSL_CERT_FILE", "/a/ca.pem");
+  const test_support::ScopedEnv dir("SSL_CERT_DIR", std::nullopt);
+  const test_support::ScopedEnv proxy("https_proxy", "http://proxy.example:3128");
+  const Settings settings = EnvironmentSettings();
+  EXPECT_EQ(settings.ssl_cert_file, std::optional<std::string>("/a/ca.pem"));
+  EXPECT_EQ(settings.ssl_cert_dir, std::nullopt);
+  EXPECT_EQ(settings.proxy_variables.at("https_proxy"), "http://proxy.example:3128");
+  EXPECT_EQ(settings.progress, nullptr);
+  EXPECT_EQ(settings.trace, nullptr);
 }
 
 TEST_F(LibraryClientTest, TheDeadlineOfTheSettingsCutsASilentServerOff) {

@@ -36,7 +36,8 @@ TEST_F(LibraryTraceTest, EveryExchangeOfTheSignInIsWrittenAndNoSecret) {
   auto trace = OpenTrace(dir_.File("trace.txt"), {account.email, account.password});
   ASSERT_THAT(trace, IsOk());
   {
-    auto client = NewClient(sandbox().Domain(), {.trace = trace->get()});
+    auto client =
+        NewClient(sandbox().Domain(), {.ssl_cert_file = sandbox().CAFile(), .trace = trace->get()});
     ASSERT_TRUE(client);
     ASSERT_THAT(client->Login(account.email, account.password), IsOk());
     ASSERT_THAT(client->GetActivities(5), IsOk());

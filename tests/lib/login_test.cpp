@@ -24,7 +24,8 @@ class LoginTest : public test_support::SignInTest {
   // A client whose progress lines go to progress().
   Client Fresh() {
     progress_.str("");
-    auto client = std::move(*NewClient(sandbox().Domain(), {.progress = &progress_}));
+    auto client = std::move(*NewClient(
+        sandbox().Domain(), {.ssl_cert_file = sandbox().CAFile(), .progress = &progress_}));
     client.Username = "before";
     client.AuthToken = "before";
     return client;

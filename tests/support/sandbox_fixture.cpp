@@ -4,12 +4,10 @@ namespace velto::test_support {
 
 void SandboxTest::SetUp() {
   sandbox_ = std::make_unique<velto::sandbox::Sandbox>(SandboxConfig());
-  cert_file_ = std::make_unique<ScopedEnv>("SSL_CERT_FILE", sandbox_->CAFile());
+  base_ = {};
+  base_.network.ssl_cert_file = sandbox_->CAFile();
 }
 
-void SandboxTest::TearDown() {
-  cert_file_.reset();
-  sandbox_.reset();
-}
+void SandboxTest::TearDown() { sandbox_.reset(); }
 
 }  // namespace velto::test_support

@@ -1,9 +1,9 @@
-// SandboxTest: a GoogleTest fixture that gives each test a fresh, running sandbox and points
-// SSL_CERT_FILE at its CA for the duration of the test (the previous value, or its absence, is
-// restored afterwards).
+// SandboxTest: a GoogleTest fixture that gives each test a fresh, running sandbox and the HTTP
+// settings base that trusts its CA (SSL_CERT_FILE naming it, as a run's settings would).
 //
 //   class SignInTest : public velto::test_support::SandboxTest {};
-//   TEST_F(SignInTest, Works) { ... sandbox().Domain() ... sandbox().Requests() ... }
+//   TEST_F(SignInTest, Works) { ... NewClient(sandbox().Domain(), base()) ... sandbox().Requests()
+//   }
 //
 // A fixture that needs other settings overrides SandboxConfig(); one that overrides SetUp() or
 // TearDown() calls the base version.
@@ -13,9 +13,9 @@
 
 #include <memory>
 
+#include "platform/http/base_settings.h"
+#include "platform/http/http_client.h"
 #include "sandbox/sandbox.h"
-#include "tests/support/scoped_env.h"
-
 namespace velto::test_support {
 
 class SandboxTest : public ::testing::Test {
@@ -26,10 +26,18 @@ class SandboxTest : public ::testing::Test {
   void TearDown() override;
 
   velto::sandbox::Sandbox& sandbox() { return *sandbox_; }
+  // The base of every client of the test: trusts the sandbox's CA, nothing else set.
+  const platform::http::BaseSettings& base() const { return base_; }
+  // Client settings over base().
+  platform::http::Settings sandbox_settings() const {
+    platform::http::Settings settings;
+    static_cast<platform::http::BaseSettings&>(settings) = base_;
+    return settings;
+  }
 
  private:
   std::unique_ptr<velto::sandbox::Sandbox> sandbox_;
-  std::unique_ptr<ScopedEnv> cert_file_;
+  platform::http::BaseSettings base_;
 };
 
 }  // namespace velto::test_support

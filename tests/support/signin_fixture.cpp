@@ -3,6 +3,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/http/default_client.h"
 #include "platform/http/http_client.h"
 #include "platform/url/form.h"
 
@@ -20,6 +21,7 @@ void SignInTest::SetUp() {
 }
 
 void SignInTest::TearDown() {
+  tokens_.reset();
   settings_.clear();
   SandboxTest::TearDown();
 }
@@ -46,8 +48,17 @@ std::string SignInTest::SigninURL() {
 std::string SignInTest::FreshCsrfToken() {
   auto page = platform::http::NewRequest("GET", SigninURL());
   page->Set("User-Agent", kBrowser);
-  if (!platform::http::Client().Do(*page)) throw std::runtime_error("sign-in page not reached");
+  if (!platform::http::Client(sandbox_settings()).Do(*page))
+    throw std::runtime_error("sign-in page not reached");
   return sandbox().LastCsrfToken();
+}
+
+platform::http::Client& SignInTest::Tokens() {
+  if (!tokens_) {
+    tokens_ =
+        std::make_unique<platform::http::Client>(platform::http::DefaultClientSettings(base()));
+  }
+  return *tokens_;
 }
 
 std::string SignInTest::ObtainTicket() {
@@ -60,7 +71,7 @@ std::string SignInTest::ObtainTicket() {
   post->Set("User-Agent", kBrowser);
   post->Set("Referer", SigninURL());
   post->Set("Content-Type", std::string(platform::url::kFormContentType));
-  if (!platform::http::Client().Do(*post) || sandbox().IssuedTickets().empty()) {
+  if (!platform::http::Client(sandbox_settings()).Do(*post) || sandbox().IssuedTickets().empty()) {
     throw std::runtime_error("no ticket issued");
   }
   return sandbox().IssuedTickets().back();

@@ -26,7 +26,8 @@ class SignInTest : public SandboxTest {
   std::string FreshCsrfToken();
   // A fresh service ticket, obtained with the account's credentials.
   std::string ObtainTicket();
-
+  // A client of the default settings over base(), for the token and consumer requests.
+  platform::http::Client& Tokens();
   // Signs `client` (an SSO or a service client) in with the account's credentials; the
   // progress lines it wrote land in `progress` when given. What Login returned.
   template <class SignInClient>
@@ -40,6 +41,7 @@ class SignInTest : public SandboxTest {
 
  private:
   std::vector<std::unique_ptr<ScopedEnv>> settings_;
+  std::unique_ptr<platform::http::Client> tokens_;
 };
 
 }  // namespace velto::test_support

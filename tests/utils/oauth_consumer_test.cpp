@@ -36,7 +36,8 @@ TEST_F(ConsumerTest, TheDocumentServesAndEveryFailureFallsBack) {
   };
   for (const auto& c : cases) {
     if (c.reply) sandbox().Script("", "/oauth_consumer.json", *c.reply, 1);
-    EXPECT_EQ(detail::FetchOAuthConsumer(sandbox().ConsumerURL(), fallback), c.expected) << c.name;
+    EXPECT_EQ(detail::FetchOAuthConsumer(sandbox().ConsumerURL(), fallback, Tokens()), c.expected)
+        << c.name;
   }
   for (const auto& r : sandbox().Requests()) {
     EXPECT_FALSE(r.Header("User-Agent").has_value());  // no header of our own
@@ -48,10 +49,11 @@ TEST_F(ConsumerTest, NoUsableAddressMeansNoRequest) {
   for (const std::string& url :
        {std::string(),
         "http://localhost:" + std::to_string(sandbox().Port()) + "/oauth_consumer.json"}) {
-    EXPECT_EQ(detail::FetchOAuthConsumer(url, fallback), fallback) << url;
+    EXPECT_EQ(detail::FetchOAuthConsumer(url, fallback, Tokens()), fallback) << url;
   }
-  EXPECT_EQ(detail::FetchOAuthConsumer("https://localhost:1/oauth_consumer.json", fallback),
-            fallback);
+  EXPECT_EQ(
+      detail::FetchOAuthConsumer("https://localhost:1/oauth_consumer.json", fallback, Tokens()),
+      fallback);
   EXPECT_TRUE(sandbox().Requests().empty());
 }
 

@@ -9,10 +9,4 @@ Settings DefaultClientSettings(const BaseSettings& base) {
   return settings;
 }
 
-Client& DefaultClient() {
-  // Never destroyed: it may be used until the process ends.
-  static Client* const client = new Client(DefaultClientSettings({}));
-  return *client;
-}
-
 }  // namespace velto::platform::http

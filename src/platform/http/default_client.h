@@ -1,10 +1,7 @@
-// The default client of the sign-in chain: no cookie jar, the default redirect rules, and a
-// 30-second bound on every exchange so a silent server cannot hold a sign-in.
-//
-// DefaultClient() is the process-wide one, over an empty base, behind the forms of the token
-// and consumer requests that take no client. A caller handed a base builds a client of the
-// same settings over it (DefaultClientSettings). Either is one Client with one libcurl handle:
-// its exchanges run one at a time, from one thread at a time.
+// The default client settings of the sign-in chain: no cookie jar, the default redirect rules,
+// and a 30-second bound on every exchange so a silent server cannot hold a sign-in. A caller
+// handed a base builds a client of these settings over it; the process-wide client of the
+// defaulted client parameters is service::DefaultClient (service/process_client.h).
 #pragma once
 
 #include <chrono>
@@ -18,7 +15,5 @@ inline constexpr std::chrono::seconds kDefaultTimeout{30};
 
 // The default client's settings over `base`.
 Settings DefaultClientSettings(const BaseSettings& base);
-
-Client& DefaultClient();
 
 }  // namespace velto::platform::http

@@ -2,6 +2,7 @@
 
 #include <openssl/ssl.h>
 
+#include "platform/http/checked_option.h"
 #include "platform/http/proxy_choice.h"
 
 namespace velto::platform::http {
@@ -52,18 +53,27 @@ const char* VersionName(long version) {
 
 }  // namespace
 
-void StartCapture(CURL* easy, const Request& request, HopRecord& hop) {
+errors::Status StartCapture(CURL* easy, const Request& request, const BaseSettings& base,
+                            HopRecord& hop) {
   hop.url = request.url;
   hop.body = request.body;
-  hop.proxy = ProxyFor(request.url);
-  curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, OnDebug);
-  curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &hop);
-  curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+  hop.proxy = ProxyFor(request.url, base.network);
+  const errors::Status sets[] = {
+      VELTO_SET_OPTION(easy, base, CURLOPT_DEBUGFUNCTION, &OnDebug),
+      VELTO_SET_OPTION(easy, base, CURLOPT_DEBUGDATA, static_cast<void*>(&hop)),
+      VELTO_SET_OPTION(easy, base, CURLOPT_VERBOSE, 1L),
+  };
+  for (const errors::Status& set : sets) {
+    if (!set) return set;
+  }
+  return {};
 }
 
-void EndCapture(CURL* easy, HopRecord& hop) {
-  curl_easy_setopt(easy, CURLOPT_VERBOSE, 0L);
-  curl_easy_setopt(easy, CURLOPT_DEBUGDATA, nullptr);
+void EndCapture(CURL* easy, const BaseSettings& base, HopRecord& hop) {
+  void* const no_data = nullptr;
+  // Refused or not, the next exchange sets both anew before it is captured.
+  (void)VELTO_SET_OPTION(easy, base, CURLOPT_VERBOSE, 0L);
+  (void)VELTO_SET_OPTION(easy, base, CURLOPT_DEBUGDATA, no_data);
   long connects = 0;
   long version = 0;
   long port = 0;

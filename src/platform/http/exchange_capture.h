@@ -8,16 +8,21 @@
 
 #include <string_view>
 
+#include "errors/error.h"
+#include "platform/http/base_settings.h"
 #include "platform/http/exchange_observer.h"
 #include "platform/http/request.h"
 
 namespace velto::platform::http {
 
-// Starts recording the next transfer of `easy` into `hop`, which must outlive it.
-void StartCapture(CURL* easy, const Request& request, HopRecord& hop);
+// Starts recording the next transfer of `easy` into `hop`, which must outlive it; the proxy
+// it names is the one the base's network settings choose. Fails as a refused option does
+// (checked_option.h).
+[[nodiscard]] errors::Status StartCapture(CURL* easy, const Request& request,
+                                          const BaseSettings& base, HopRecord& hop);
 
 // Stops recording; reads what libcurl knows of the connection after the transfer.
-void EndCapture(CURL* easy, HopRecord& hop);
+void EndCapture(CURL* easy, const BaseSettings& base, HopRecord& hop);
 
 // Keeps `chunk` of the final response's body within ExchangeRecord::kept_limit.
 void KeepBody(ExchangeRecord& exchange, std::string_view chunk);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/http/handles.h"
 #include "platform/http/pool.h"
 #include "platform/http/redirect.h"
 #include "platform/http/transfer.h"
@@ -26,13 +27,10 @@ std::chrono::milliseconds EffectiveTimeout(const Settings& settings) {
 // A guard libcurl refused while preparing it fails every exchange.
 struct Client::Handle {
   explicit Handle(const Settings& settings) : easy(curl_easy_init()) {
-    if (easy == nullptr) return;
-    if (auto prepared = PrepareHandle(easy, settings); !prepared) refusal = prepared.error();
+    if (!easy) return;
+    if (auto prepared = PrepareHandle(easy.get(), settings); !prepared) refusal = prepared.error();
   }
-  ~Handle() { curl_easy_cleanup(easy); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  CURL* easy;
+  EasyPtr easy;
   errors::Error refusal;
 };
 
@@ -49,18 +47,14 @@ errors::Result<Response> Client::Do(const Request& request, const BodyChooser& c
   record.start = std::chrono::steady_clock::now();
   auto response = Exchange(request, choose, &record);
   record.duration = std::chrono::steady_clock::now() - record.start;
-  if (!response) {
-    record.error = response.error()->Error();
-  } else if (response->body_error) {
-    record.error = response->body_error->Error();
-  }
+  if (!response) record.error = response.error()->Error();
   settings_.observer->Observe(record);
   return response;
 }
 
 errors::Result<Response> Client::Exchange(const Request& request, const BodyChooser& choose,
                                           ExchangeRecord* record) {
-  if (handle_->easy == nullptr) return errors::Fail(errors::New("http: cannot create a handle"));
+  if (!handle_->easy) return errors::Fail(errors::New("http: cannot create a handle"));
   if (handle_->refusal) {
     return errors::Fail(errors::New(Describe(request) + ": " + handle_->refusal->Error()));
   }
@@ -75,16 +69,20 @@ errors::Result<Response> Client::Exchange(const Request& request, const BodyChoo
   Request current = request;
   bool keep_authorization = true;
   for (;;) {
-    auto hop = Transfer(handle_->easy, settings_, current, deadline, choose, record);
+    auto hop = Transfer(handle_->easy.get(), settings_, current, deadline, choose, record);
     if (!hop) return errors::Fail(hop.error());
+    if (!hop->redirect && hop->broken_body) {
+      return errors::Fail(
+          std::make_shared<BrokenBody>(std::move(hop->broken_body), std::move(hop->response)));
+    }
     if (!hop->redirect) return std::move(hop->response);
 
     auto next =
         NextRequest(request, current, hop->response.status, hop->location, keep_authorization);
-    if (!next) return errors::Fail(errors::Wrap(Describe(current) + ": %w", next.error()));
+    if (!next) return errors::Fail(errors::Wrap(Describe(current), next.error()));
     via.push_back(std::move(current));
     if (auto allowed = policy(*next, via); !allowed) {
-      return errors::Fail(errors::Wrap(Describe(*next) + ": %w", allowed.error()));
+      return errors::Fail(errors::Wrap(Describe(*next), allowed.error()));
     }
     current = std::move(*next);
   }

@@ -38,58 +38,11 @@
 
 #include "errors/error.h"
 #include "platform/http/base_settings.h"
+#include "platform/http/client_settings.h"
 #include "platform/http/request.h"
+#include "platform/http/response.h"
 
 namespace velto::platform::http {
-
-struct Response {
-  long status = 0;
-  Headers headers;           // of the final response
-  std::string url;           // the address that gave the final response
-  std::string body;          // the body, when it was collected (see Collect)
-  errors::Error body_error;  // set when the body broke off after the headers had arrived
-};
-
-// Allows or refuses the redirect about to be sent: `via` holds the requests already sent, the
-// caller's first. A refusal fails the exchange with a transport error whose cause it is.
-using RedirectPolicy =
-    std::function<errors::Status(const Request& next, const std::vector<Request>& via)>;
-
-// Receives the body piece by piece; returns false to stop reading (the rest is not read and
-// the exchange still succeeds).
-using Sink = std::function<bool(std::string_view chunk)>;
-
-// How a body collected into Response::body is bounded, so that no server can make a run hold
-// more of it in memory than this.
-enum class Collect {
-  // At most 16 MiB; a longer body fails as body_error "response body too large (over 16 MiB)",
-  // with nothing of it kept.
-  kWhole,
-  // The first 1 MiB, and no more is read (a refused body, shown in a message): the exchange
-  // succeeds with that prefix.
-  kPrefix,
-};
-inline constexpr std::size_t kWholeBodyLimit = std::size_t{16} << 20;
-inline constexpr std::size_t kPrefixLimit = std::size_t{1} << 20;
-
-// Where the final response's body goes: streamed into `sink`, or, without one, collected.
-// Implicit on purpose: a chooser returns a Sink or a Collect.
-struct BodyPlan {
-  BodyPlan(Sink into) : sink(std::move(into)) {}
-  BodyPlan(Collect how = Collect::kWhole) : collect(how) {}
-  Sink sink;
-  Collect collect = Collect::kWhole;
-};
-
-// Called once the final response's status and headers are known: where its body goes.
-using BodyChooser = std::function<BodyPlan(const Response& head)>;
-
-// A Client's own settings over the base it was handed (a Settings passes for its base).
-struct Settings : BaseSettings {
-  std::chrono::milliseconds timeout{0};  // whole exchange; zero means none
-  bool cookie_jar = false;
-  RedirectPolicy check_redirect;  // empty: refuse once 10 requests have been sent
-};
 
 class Client {
  public:
@@ -99,8 +52,9 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   // Sends `request`, follows redirects and delivers the final response's body as `choose`
-  // says (empty chooser: collected whole, Collect::kWhole). Fails only when no final response
-  // arrived. The settings' observer, if any, is shown the exchange when it is over.
+  // says (empty chooser: collected whole, Collect::kWhole). Fails when no final response
+  // arrived, or as a BrokenBody when its body broke off (response.h): one channel for every
+  // failure. The settings' observer, if any, is shown the exchange when it is over.
   [[nodiscard]] errors::Result<Response> Do(const Request& request, const BodyChooser& choose = {});
 
  private:

@@ -4,11 +4,11 @@
 
 namespace velto::platform::http {
 
-std::string HttpsProxyShown(const EnvLookup& env) {
+std::string HttpsProxyShown(const NetworkSettings& network) {
   for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    const char* value = env(name);
+    const auto found = network.proxy_variables.find(name);
     // Set but empty: libcurl looks no further and uses none.
-    if (value != nullptr) return WithUserInfoHidden(value);
+    if (found != network.proxy_variables.end()) return WithUserInfoHidden(found->second);
   }
   return "";
 }

@@ -1,16 +1,16 @@
 #include "platform/http/proxy_choice.h"
 
-#include <cstdlib>
-
 #include "platform/ascii_case.h"
 #include "platform/url/url.h"
 
 namespace velto::platform::http {
 namespace {
 
-const char* Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : nullptr;
+// The variable's value when it is set and not empty.
+const char* Variable(const NetworkSettings& network, const char* name) {
+  const auto found = network.proxy_variables.find(name);
+  return found != network.proxy_variables.end() && !found->second.empty() ? found->second.c_str()
+                                                                          : nullptr;
 }
 
 }  // namespace
@@ -34,17 +34,17 @@ bool NoProxyMatches(std::string_view no_proxy, std::string_view host) {
   return false;
 }
 
-std::string ProxyFor(std::string_view url) {
+std::string ProxyFor(std::string_view url, const NetworkSettings& network) {
   auto parsed = url::Parse(url);
   if (!parsed) return {};
-  const char* no_proxy = Variable("no_proxy");
-  if (no_proxy == nullptr) no_proxy = Variable("NO_PROXY");
+  const char* no_proxy = Variable(network, "no_proxy");
+  if (no_proxy == nullptr) no_proxy = Variable(network, "NO_PROXY");
   if (no_proxy != nullptr && NoProxyMatches(no_proxy, parsed->hostname)) return {};
   const bool https = parsed->scheme == "https";
-  const char* proxy = https ? Variable("https_proxy") : Variable("http_proxy");
-  if (proxy == nullptr && https) proxy = Variable("HTTPS_PROXY");
-  if (proxy == nullptr) proxy = Variable("all_proxy");
-  if (proxy == nullptr) proxy = Variable("ALL_PROXY");
+  const char* proxy = https ? Variable(network, "https_proxy") : Variable(network, "http_proxy");
+  if (proxy == nullptr && https) proxy = Variable(network, "HTTPS_PROXY");
+  if (proxy == nullptr) proxy = Variable(network, "all_proxy");
+  if (proxy == nullptr) proxy = Variable(network, "ALL_PROXY");
   return proxy != nullptr ? proxy : "";
 }
 

@@ -1,18 +1,12 @@
 #include "platform/http/proxy_credentials.h"
 
-#include <cstdlib>
 #include <optional>
 #include <utility>
 
 #include "platform/hidden.h"
-
+#include "platform/strings.h"
 namespace velto::platform::http {
 namespace {
-
-// The variables libcurl takes a proxy from, in both cases (upper-case HTTP_PROXY is ignored
-// by libcurl, but a value there is no less secret).
-constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                           "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 
 // Where the user-info of `value` begins, and its last "@"; none when it has no "@".
 std::optional<std::pair<std::size_t, std::size_t>> UserInfo(std::string_view value) {
@@ -21,14 +15,6 @@ std::optional<std::pair<std::size_t, std::size_t>> UserInfo(std::string_view val
   const std::size_t at = value.rfind('@');
   if (at == std::string_view::npos || at < begin) return std::nullopt;
   return std::pair{begin, at};
-}
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
-  if (from.empty()) return;
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
 }
 
 }  // namespace
@@ -41,10 +27,10 @@ std::string WithUserInfoHidden(std::string_view value) {
   return shown;
 }
 
-std::string HideProxyCredentials(std::string text) {
-  for (const char* name : kProxyVariables) {
-    const char* value = std::getenv(name);
-    if (value == nullptr) continue;
+// Every proxy variable counts, in both cases (upper-case HTTP_PROXY is ignored by libcurl, but a
+// value there is no less secret).
+std::string HideProxyCredentials(std::string text, const NetworkSettings& network) {
+  for (const auto& [name, value] : network.proxy_variables) {
     const std::string_view whole(value);
     const auto info = UserInfo(whole);
     if (!info) continue;

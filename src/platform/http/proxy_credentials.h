@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/http/network_settings.h"
+
 namespace velto::platform::http {
 
 // `value` with its user-info shown as kHidden: from just after "://" (or from the start, when
@@ -16,9 +18,9 @@ namespace velto::platform::http {
 // that does not parse as a URL loses its credentials too; one without "@" is returned unchanged.
 std::string WithUserInfoHidden(std::string_view value);
 
-// `text` with every proxy variable's value (http_proxy, https_proxy, all_proxy, no_proxy and
-// their upper-case forms) shown WithUserInfoHidden, and any other copy of such a user-info
-// shown as kHidden too.
-std::string HideProxyCredentials(std::string text);
+// `text` with every proxy variable's value of `network` (http_proxy, https_proxy, all_proxy,
+// no_proxy and their upper-case forms) shown WithUserInfoHidden, and any other copy of such a
+// user-info shown as kHidden too.
+std::string HideProxyCredentials(std::string text, const NetworkSettings& network);
 
 }  // namespace velto::platform::http

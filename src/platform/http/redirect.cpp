@@ -1,6 +1,7 @@
 #include "platform/http/redirect.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/ascii_case.h"
 #include "platform/url/url.h"
@@ -60,12 +61,18 @@ errors::Result<Request> NextRequest(const Request& original, const Request& prev
   return next;
 }
 
-errors::Status DefaultRedirectPolicy(const Request&, const std::vector<Request>& via) {
-  if (via.size() >= kMaxRequestsPerExchange) {
-    return errors::Fail(
-        errors::New("stopped after " + std::to_string(kMaxRequestsPerExchange) + " redirects"));
-  }
-  return {};
+RedirectPolicy RefuseAfterLimit(errors::Error refusal) {
+  return [refusal = std::move(refusal)](const Request&,
+                                        const std::vector<Request>& via) -> errors::Status {
+    if (via.size() >= kMaxRequestsPerExchange) return errors::Fail(refusal);
+    return {};
+  };
+}
+
+errors::Status DefaultRedirectPolicy(const Request& next, const std::vector<Request>& via) {
+  static const RedirectPolicy* const policy = new RedirectPolicy(RefuseAfterLimit(
+      errors::New("stopped after " + std::to_string(kMaxRequestsPerExchange) + " redirects")));
+  return (*policy)(next, via);
 }
 
 }  // namespace velto::platform::http

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "errors/error.h"
+#include "platform/http/client_settings.h"
 #include "platform/http/request.h"
 
 namespace velto::platform::http {
@@ -23,7 +24,11 @@ bool IsRedirectStatus(long status);
                                                   long status, const std::string& location,
                                                   bool& keep_authorization);
 
-// Refuses once `via` holds kMaxRequestsPerExchange requests: "stopped after 10 redirects".
+// The one redirect limit: a policy that refuses with `refusal` once `via` holds
+// kMaxRequestsPerExchange requests.
+[[nodiscard]] RedirectPolicy RefuseAfterLimit(errors::Error refusal);
+
+// RefuseAfterLimit with "stopped after 10 redirects".
 [[nodiscard]] errors::Status DefaultRedirectPolicy(const Request& next,
                                                    const std::vector<Request>& via);
 

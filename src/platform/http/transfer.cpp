@@ -1,10 +1,10 @@
 #include "platform/http/transfer.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include "platform/http/checked_option.h"
 #include "platform/http/exchange_capture.h"
+#include "platform/http/handles.h"
 #include "platform/http/pool.h"
 #include "platform/http/proxy_address.h"
 #include "platform/http/proxy_credentials.h"
@@ -36,11 +36,6 @@ struct State {
   bool too_large = false;            // a whole body past its bound
   ExchangeRecord* record = nullptr;  // set only for a client with an observer
 };
-
-struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // Once the headers of a response are complete: decide where its body goes.
 void EndOfHeaders(State& st) {
@@ -126,13 +121,17 @@ bool HasControlBytes(std::string_view s) {
   return false;
 }
 
-[[nodiscard]] errors::Result<Slist> HeaderList(const Request& request) {
-  curl_slist* list = nullptr;
-  auto add = [&list](const std::string& line) { list = curl_slist_append(list, line.c_str()); };
+[[nodiscard]] errors::Result<SlistPtr> HeaderList(const Request& request) {
+  SlistPtr list;
+  bool whole = true;  // false once an append failed for want of memory
+  auto add = [&list, &whole](const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (grown == nullptr) whole = false;
+    if (grown != nullptr && grown != list.get()) list.reset(grown);  // the first entry
+  };
   for (const auto& h : request.headers) {
     if (h.name.empty() || HasControlBytes(h.name) || HasControlBytes(h.value) ||
         h.name.find(':') != std::string::npos) {
-      curl_slist_free_all(list);
       return errors::Fail(errors::New("net/http: invalid header field for \"" +
                                       (HasControlBytes(h.name) ? std::string("?") : h.name) +
                                       "\""));
@@ -142,47 +141,62 @@ bool HasControlBytes(std::string_view s) {
   }
   add("Expect:");  // no 100-continue round trip
   if (request.body && request.Get("Content-Type") == nullptr) add("Content-Type:");
-  return Slist(list);
+  if (!whole) return errors::Fail(errors::New("cannot hold the request's headers"));
+  return list;
 }
 
 // Every method option is set each time: the handle keeps options between exchanges.
-void SetMethod(CURL* easy, const Request& request) {
-  curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
-  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);  // also clears POST and NOBODY
-  if (request.method == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    return;
-  }
+[[nodiscard]] errors::Status SetMethod(CURL* easy, const BaseSettings& base,
+                                       const Request& request) {
+  const char* const none = nullptr;
+  if (auto set = VELTO_SET_OPTION(easy, base, CURLOPT_CUSTOMREQUEST, none); !set) return set;
+  // HTTPGET also clears POST and NOBODY.
+  if (auto set = VELTO_SET_OPTION(easy, base, CURLOPT_HTTPGET, 1L); !set) return set;
+  if (request.method == "HEAD") return VELTO_SET_OPTION(easy, base, CURLOPT_NOBODY, 1L);
   if (request.body) {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+    const errors::Status sets[] = {
+        VELTO_SET_OPTION(easy, base, CURLOPT_POST, 1L),
+        VELTO_SET_OPTION(easy, base, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body->size())),
+        VELTO_SET_OPTION(easy, base, CURLOPT_POSTFIELDS, request.body->data()),
+    };
+    for (const errors::Status& set : sets) {
+      if (!set) return set;
+    }
   }
   const bool plain = request.method == "GET" || (request.method == "POST" && request.body);
-  if (!plain) curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  if (plain) return {};
+  return VELTO_SET_OPTION(easy, base, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 }
 
 // `reason` led by "proxy <address>: " when it was the proxy's certificate that failed.
-std::string ProxyNamed(CURL* easy, CURLcode rc, std::string reason) {
+std::string ProxyNamed(CURL* easy, const NetworkSettings& network, CURLcode rc,
+                       std::string reason) {
   long proxy_verify = 0;
   if (rc != CURLE_PEER_FAILED_VERIFICATION ||
       curl_easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &proxy_verify) != CURLE_OK ||
       proxy_verify == 0) {
     return reason;
   }
-  const std::string proxy = HttpsProxyShown([](const char* name) { return std::getenv(name); });
+  const std::string proxy = HttpsProxyShown(network);
   return proxy.empty() ? reason : "proxy " + proxy + ": " + reason;
 }
 
 }  // namespace
 
 errors::Status PrepareHandle(CURL* easy, const Settings& settings) {
-  curl_easy_setopt(easy, CURLOPT_SHARE, SharedPool());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-  if (settings.cookie_jar) curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");  // in memory only
+  const errors::Status sets[] = {
+      VELTO_SET_OPTION(easy, settings, CURLOPT_SHARE, SharedPool()),
+      VELTO_SET_OPTION(easy, settings, CURLOPT_NOSIGNAL, 1L),
+      VELTO_SET_OPTION(easy, settings, CURLOPT_HEADERFUNCTION, &OnHeader),
+      VELTO_SET_OPTION(easy, settings, CURLOPT_WRITEFUNCTION, &OnBody),
+  };
+  for (const errors::Status& set : sets) {
+    if (!set) return set;
+  }
+  if (settings.cookie_jar) {  // in memory only
+    if (auto set = VELTO_SET_OPTION(easy, settings, CURLOPT_COOKIEFILE, ""); !set) return set;
+  }
   return SetGuards(easy, settings);
 }
 
@@ -221,34 +235,52 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
   st.hop.response.url = request.url;
   st.record = record;
   HopRecord* const hop = record != nullptr ? &record->hops.emplace_back() : nullptr;
-  if (hop != nullptr) StartCapture(easy, request, *hop);
   char error_text[CURL_ERROR_SIZE] = {};
-
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &st);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &st);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers->get());
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
-  SetMethod(easy, request);
+  // Whatever is set below points into this frame: unset on every way out.
+  const struct Unset {
+    CURL* easy;
+    const BaseSettings& base;
+    ~Unset() {
+      char* const no_buffer = nullptr;
+      curl_slist* const no_headers = nullptr;
+      // An unset libcurl refuses changes nothing: the next exchange sets both anew.
+      (void)VELTO_SET_OPTION(easy, base, CURLOPT_ERRORBUFFER, no_buffer);
+      (void)VELTO_SET_OPTION(easy, base, CURLOPT_HTTPHEADER, no_headers);
+    }
+  } unset{easy, base};
+  const errors::Status sets[] = {
+      VELTO_SET_OPTION(easy, base, CURLOPT_URL, request.url.c_str()),
+      VELTO_SET_OPTION(easy, base, CURLOPT_ERRORBUFFER, static_cast<char*>(error_text)),
+      VELTO_SET_OPTION(easy, base, CURLOPT_HEADERDATA, static_cast<void*>(&st)),
+      VELTO_SET_OPTION(easy, base, CURLOPT_WRITEDATA, static_cast<void*>(&st)),
+      VELTO_SET_OPTION(easy, base, CURLOPT_HTTPHEADER, headers->get()),
+      VELTO_SET_OPTION(easy, base, CURLOPT_TIMEOUT_MS, timeout_ms),
+      SetMethod(easy, base, request),
+  };
+  for (const errors::Status& set : sets) {
+    if (!set) return errors::Fail(errors::New(Describe(request) + ": " + set.error()->Error()));
+  }
+  if (hop != nullptr) {
+    if (auto capture = StartCapture(easy, request, base, *hop); !capture) {
+      return errors::Fail(errors::New(Describe(request) + ": " + capture.error()->Error()));
+    }
+  }
 
   const CURLcode rc = curl_easy_perform(easy);
-  if (hop != nullptr) EndCapture(easy, *hop);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);  // the buffer is this frame's
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);   // so is the header list
+  if (hop != nullptr) EndCapture(easy, base, *hop);
   if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && (st.stopped_by_sink || st.prefix_full))) {
     if (!st.headers_done) EndOfHeaders(st);  // a response whose header block never ended
     return std::move(st.hop);
   }
   const std::string reason =
-      st.too_large
-          ? std::string(kTooLarge)
-          : ProxyNamed(
-                easy, rc,
-                HideProxyCredentials(error_text[0] != '\0' ? error_text : curl_easy_strerror(rc)));
+      st.too_large ? std::string(kTooLarge)
+                   : ProxyNamed(easy, base.network, rc,
+                                HideProxyCredentials(
+                                    error_text[0] != '\0' ? error_text : curl_easy_strerror(rc),
+                                    base.network));
   auto failure = errors::New(Describe(request) + ": " + reason);
   if (!st.headers_done) return errors::Fail(failure);
-  st.hop.response.body_error = failure;  // the response arrived, its body broke off
+  st.hop.broken_body = failure;  // the response arrived, its body broke off
   return std::move(st.hop);
 }
 

@@ -8,8 +8,11 @@
 #include <string>
 
 #include "errors/error.h"
+#include "platform/http/base_settings.h"
+#include "platform/http/client_settings.h"
 #include "platform/http/exchange_observer.h"
-#include "platform/http/http_client.h"
+#include "platform/http/request.h"
+#include "platform/http/response.h"
 
 namespace velto::platform::http {
 
@@ -19,6 +22,7 @@ struct Hop {
   Response response;
   bool redirect = false;  // a redirect with a Location: its body was discarded unread
   std::string location;
+  errors::Error broken_body;  // set when the body broke off after the head had arrived
 };
 
 // Sets what stays the same for every exchange of a handle: the shared pool, the callbacks,
@@ -30,7 +34,7 @@ struct Hop {
 // SSL_CERT_FILE and SSL_CERT_DIR say now (trust.h) from the base's certificate stores. For a
 // final response the body goes where `choose` says. Fails when no response arrived, and before
 // any connection when the request's head is over kMaxRequestHead or the trusted certificates
-// cannot be set; a body that breaks off later is reported in body_error. A failure's text never
+// cannot be set; a body that breaks off later is reported in broken_body. A failure's text never
 // shows a proxy's credentials, and names the proxy when its certificate failed
 // ("proxy https://127.0.0.1:3128: SSL certificate problem: ..."). With a `record`, the
 // request is added to its hops as sent and the final body kept in it (exchange_capture.h).

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,11 +16,6 @@
 
 namespace velto::platform::http {
 namespace {
-
-struct StoreFree {
-  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
-};
-using StorePtr = std::unique_ptr<X509_STORE, StoreFree>;
 
 // OpenSSL's reason for the latest error on this thread, in lower case; the queue is cleared.
 std::string OpenSslReason(const char* otherwise) {
@@ -94,18 +88,31 @@ CURLcode InstallStore(CURL*, void* ssl_ctx, void* store) {
 
 }  // namespace
 
-TrustStore::~TrustStore() {
-  for (auto& [choice, store] : stores_) X509_STORE_free(store);
-}
-
 errors::Result<X509_STORE*> TrustStore::For(const TrustChoice& choice) {
   const std::lock_guard lock(mutex_);
-  if (auto found = stores_.find(choice); found != stores_.end()) return found->second;
+  return ForLocked(choice);
+}
+
+errors::Result<X509_STORE*> TrustStore::For(const SystemStore& system,
+                                            const NetworkSettings& network) {
+  const std::lock_guard lock(mutex_);
+  Paths paths{network.ssl_cert_file, network.ssl_cert_dir};
+  if (auto found = chosen_.find(paths); found != chosen_.end()) return found->second;
+  const auto c_str = [](const std::optional<std::string>& path) {
+    return path ? path->c_str() : nullptr;
+  };
+  auto choice = ChooseTrust(system, c_str(paths.first), c_str(paths.second), RealTrustFiles());
+  if (!choice) return errors::Fail(choice.error());
+  auto store = ForLocked(*choice);
+  if (store) chosen_.emplace(std::move(paths), *store);
+  return store;
+}
+
+errors::Result<X509_STORE*> TrustStore::ForLocked(const TrustChoice& choice) {
+  if (auto found = stores_.find(choice); found != stores_.end()) return found->second.get();
   auto built = Build(choice);
   if (!built) return errors::Fail(built.error());
-  X509_STORE* store = built->release();
-  stores_.emplace(choice, store);
-  return store;
+  return stores_.emplace(choice, std::move(*built)).first->second.get();
 }
 
 TrustStore& ProcessTrustStore() {
@@ -116,27 +123,22 @@ TrustStore& ProcessTrustStore() {
 errors::Status SetTrust(CURL* easy, const BaseSettings& base) {
   // Defaults first: they are read while libcurl's own paths are still set.
   const SystemStore& system = Defaults(easy);
-  auto choice = ChooseTrust(system, std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR"),
-                            RealTrustFiles());
-  if (!choice) return errors::Fail(choice.error());
   TrustStore& trust = base.trust_store != nullptr ? *base.trust_store : ProcessTrustStore();
-  auto store = trust.For(*choice);
+  auto store = trust.For(system, base.network);
   if (!store) return errors::Fail(store.error());
-  const struct {
-    CURLoption option;
-    const char* name;
-  } kUnset[] = {{CURLOPT_CAINFO, "CURLOPT_CAINFO"},
-                {CURLOPT_CAPATH, "CURLOPT_CAPATH"},
-                {CURLOPT_PROXY_CAINFO, "CURLOPT_PROXY_CAINFO"},
-                {CURLOPT_PROXY_CAPATH, "CURLOPT_PROXY_CAPATH"}};
-  for (const auto& path : kUnset) {
-    auto unset = SetChecked(easy, base, path.option, path.name, static_cast<const char*>(nullptr));
-    if (!unset) return unset;
+  const char* const none = nullptr;  // libcurl's own certificate paths unset
+  const errors::Status sets[] = {
+      VELTO_SET_OPTION(easy, base, CURLOPT_CAINFO, none),
+      VELTO_SET_OPTION(easy, base, CURLOPT_CAPATH, none),
+      VELTO_SET_OPTION(easy, base, CURLOPT_PROXY_CAINFO, none),
+      VELTO_SET_OPTION(easy, base, CURLOPT_PROXY_CAPATH, none),
+      VELTO_SET_OPTION(easy, base, CURLOPT_SSL_CTX_DATA, static_cast<void*>(*store)),
+      VELTO_SET_OPTION(easy, base, CURLOPT_SSL_CTX_FUNCTION, &InstallStore),
+  };
+  for (const errors::Status& set : sets) {
+    if (!set) return set;
   }
-  auto data = SetChecked(easy, base, CURLOPT_SSL_CTX_DATA, "CURLOPT_SSL_CTX_DATA",
-                         static_cast<void*>(*store));
-  if (!data) return data;
-  return SetChecked(easy, base, CURLOPT_SSL_CTX_FUNCTION, "CURLOPT_SSL_CTX_FUNCTION", InstallStore);
+  return {};
 }
 
 }  // namespace velto::platform::http

@@ -8,9 +8,11 @@
 // are Velto's own texts: "SSL_CERT_FILE <path>: <reason>" for the user's file, "error reading
 // certificate file <path>: <reason>" for the system's.
 //
-// libcurl sees the same settings for every store, so a pooled connection or TLS session is
-// reused whatever the choice: the choice is taken to stay the same for a run, as the
-// environment does.
+// The choice is made once per pair of SSL_CERT_FILE and SSL_CERT_DIR values a store is asked
+// for, the run's network settings, and kept with the store it chose: a file named there that is
+// missing is reported, naming it, by every connection that needs it, and one removed after the
+// store was built is not noticed. libcurl sees the same settings for every store, so a pooled
+// connection or TLS session is reused whatever the choice.
 //
 // Threads: For and SetTrust may be called from any thread; the stores live as long as their
 // TrustStore, the process's for the whole run.
@@ -21,9 +23,14 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "errors/error.h"
 #include "platform/http/base_settings.h"
+#include "platform/http/handles.h"
+#include "platform/http/network_settings.h"
 #include "platform/http/trust.h"
 
 namespace velto::platform::http {
@@ -31,7 +38,7 @@ namespace velto::platform::http {
 class TrustStore {
  public:
   TrustStore() = default;
-  ~TrustStore();
+  ~TrustStore() = default;
   TrustStore(const TrustStore&) = delete;
   TrustStore& operator=(const TrustStore&) = delete;
 
@@ -39,17 +46,26 @@ class TrustStore {
   // could not be built is not kept.
   [[nodiscard]] errors::Result<X509_STORE*> For(const TrustChoice& choice);
 
+  // The store for the trust paths of `network`, chosen against `system` on the first request
+  // for those paths (trust.h) and the same one after that.
+  [[nodiscard]] errors::Result<X509_STORE*> For(const SystemStore& system,
+                                                const NetworkSettings& network);
+
  private:
+  using Paths = std::pair<std::optional<std::string>, std::optional<std::string>>;
+  [[nodiscard]] errors::Result<X509_STORE*> ForLocked(const TrustChoice& choice);
+
   std::mutex mutex_;
-  std::map<TrustChoice, X509_STORE*> stores_;
+  std::map<TrustChoice, StorePtr> stores_;
+  std::map<Paths, X509_STORE*> chosen_;
 };
 
 // The process's store, never destroyed.
 TrustStore& ProcessTrustStore();
 
-// Sets `easy` to trust what SSL_CERT_FILE and SSL_CERT_DIR say now, for the server and an https
-// proxy, from the base's store (null: the process's); libcurl's defaults are read from the
-// first handle.
+// Sets `easy` to trust what the base's SSL_CERT_FILE and SSL_CERT_DIR name, for the server and
+// an https proxy, from the base's store (null: the process's); libcurl's defaults are read from
+// the first handle.
 [[nodiscard]] errors::Status SetTrust(CURL* easy, const BaseSettings& base);
 
 }  // namespace velto::platform::http

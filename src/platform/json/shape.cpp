@@ -4,6 +4,8 @@
 #include <exception>
 #include <vector>
 
+#include "platform/strings.h"
+
 namespace velto::platform::json {
 namespace {
 
@@ -112,15 +114,13 @@ class ShapeHandler {
     return true;
   }
   void Escape(std::string_view s) {
-    static constexpr char kHex[] = "0123456789abcdef";
     for (const unsigned char c : s) {
       if (c == '"' || c == '\\') {
         text_ += '\\';
         text_ += static_cast<char>(c);
       } else if (c < 0x20) {
         text_ += "\\u00";
-        text_ += kHex[c >> 4];
-        text_ += kHex[c & 15];
+        AppendHex(text_, c, 2);
       } else {
         text_ += static_cast<char>(c);
       }

@@ -2,16 +2,15 @@
 
 #include <cstddef>
 
+#include "platform/strings.h"
 #include "platform/utf8.h"
 
 namespace velto::platform::json {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
 void AppendUnicodeEscape(std::string& out, unsigned code) {
   out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+  AppendHex(out, code, 4);
 }
 
 // Appends the ASCII character `c`, escaped where it must be.

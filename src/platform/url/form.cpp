@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/strings.h"
+
 namespace velto::platform::url {
 namespace {
 
@@ -67,7 +69,6 @@ errors::Error EscapeError(std::string_view s, size_t at) {
 }  // namespace
 
 std::string QueryEscape(std::string_view s) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size());
   for (const char c : s) {
@@ -78,8 +79,7 @@ std::string QueryEscape(std::string_view s) {
       out += '+';
     } else {
       out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0f];
+      AppendHex(out, byte, 2, HexCase::kUpper);
     }
   }
   return out;

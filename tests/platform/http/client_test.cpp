@@ -38,7 +38,7 @@ TEST_F(HttpClientTest, SendsExactlyTheCallersHeadersAndCollectsARefusedBody) {
   Request request = Get("connectapi", "/probe?limit=5&start=0");
   request.Set("Authorization", "");
   request.Set("User-Agent", "probe/1");
-  Client client;
+  Client client(sandbox_settings());
   auto response = client.Do(request);
   ASSERT_THAT(response, IsOk());
   EXPECT_EQ(response->status, 401);
@@ -56,7 +56,7 @@ TEST_F(HttpClientTest, SendsExactlyTheCallersHeadersAndCollectsARefusedBody) {
 TEST_F(HttpClientTest, StreamsA200BodyAndStopsWhenTheSinkHasEnough) {
   sandbox().Script("", "/big", Reply{200, std::string(1 << 20, 'x'), {}});
   std::size_t seen = 0;
-  Client client;
+  Client client(sandbox_settings());
   auto response = client.Do(Get("", "/big"), StreamOn200([&seen](std::string_view chunk) {
                               seen += chunk.size();
                               return seen < 1000;  // enough after the first piece
@@ -64,7 +64,6 @@ TEST_F(HttpClientTest, StreamsA200BodyAndStopsWhenTheSinkHasEnough) {
   ASSERT_THAT(response, IsOk());
   EXPECT_EQ(response->status, 200);
   EXPECT_TRUE(response->body.empty());
-  EXPECT_FALSE(response->body_error);
   EXPECT_GT(seen, 0u);
   EXPECT_LT(seen, std::size_t{1} << 20);
 }
@@ -101,9 +100,18 @@ TEST_F(HttpClientTest, ACollectedBodyIsBoundedAndAStreamedOneIsNot) {
     SCOPED_TRACE(c.name);
     streamed = 0;
     sandbox().Script("", "/body", Reply{.status = c.status, .body = head, .filler = c.size - 5}, 1);
-    Client client;
-    auto response = client.Do(Get("", "/body"), c.choose);
-    ASSERT_THAT(response, IsOk());
+    Client client(sandbox_settings());
+    auto result = client.Do(Get("", "/body"), c.choose);
+    // Too large: the exchange fails, and the response stays readable from its failure.
+    const BrokenBody* broken = result ? nullptr : AsBrokenBody(result.error());
+    if (c.too_large) {
+      ASSERT_NE(broken, nullptr) << (result ? "no failure" : result.error()->Error());
+      EXPECT_EQ(broken->Error(), "GET \"" + sandbox().URL("", "/body") +
+                                     "\": response body too large (over 16 MiB)");
+    } else {
+      ASSERT_THAT(result, IsOk());
+    }
+    const Response* response = broken != nullptr ? &broken->response() : &*result;
     EXPECT_EQ(response->status, c.status);
     ASSERT_EQ(response->body.size(), c.kept);
     EXPECT_EQ(response->body.substr(0, head.size()), c.kept > 0 ? head : "");
@@ -112,13 +120,6 @@ TEST_F(HttpClientTest, ACollectedBodyIsBoundedAndAStreamedOneIsNot) {
       if (response->body[i] != sandbox::FillerByte(i - head.size())) ++wrong;
     }
     EXPECT_EQ(wrong, 0u);
-    if (c.too_large) {
-      ASSERT_TRUE(response->body_error);
-      EXPECT_EQ(response->body_error->Error(), "GET \"" + sandbox().URL("", "/body") +
-                                                   "\": response body too large (over 16 MiB)");
-    } else {
-      EXPECT_FALSE(response->body_error) << response->body_error->Error();
-    }
     EXPECT_EQ(streamed, c.streamed);
   }
 }
@@ -126,14 +127,14 @@ TEST_F(HttpClientTest, ACollectedBodyIsBoundedAndAStreamedOneIsNot) {
 TEST_F(HttpClientTest, RefusesAHeaderThatWouldInjectAnother) {
   Request request = Get("", "/x");
   request.Set("User-Agent", "a\r\nX-Injected: 1");
-  Client client;
+  Client client(sandbox_settings());
   auto response = client.Do(request);
   ASSERT_FALSE(response);
   EXPECT_TRUE(sandbox().Requests().empty());
 }
 
 TEST_F(HttpClientTest, DefaultRedirectRulesStopAfterTenRequests) {
-  Client client;
+  Client client(sandbox_settings());
   sandbox().Redirects({.host_label = "",
                        .path = "/nine",
                        .hops = 9,
@@ -154,6 +155,17 @@ TEST_F(HttpClientTest, DefaultRedirectRulesStopAfterTenRequests) {
   EXPECT_THAT(ten, ErrorTextIs(HasSubstr("stopped after 10 redirects")));
 }
 
+// A server's address goes into the message as it stands: nothing in it is taken for a format.
+TEST_F(HttpClientTest, ARefusedRedirectNamesItsAddressAsTheServerWroteIt) {
+  Client client(sandbox_settings());
+  const std::string odd = sandbox().URL("sso", "/a%w%s%%z/b");
+  sandbox().Redirects(
+      {.host_label = "", .path = "/odd", .hops = 10, .to_host_label = "", .final_url = odd});
+  EXPECT_THAT(client.Do(Get("", "/odd")),
+              ErrorTextIs("GET \"" + odd + "\": stopped after 10 redirects"));
+  EXPECT_TRUE(sandbox().RequestsTo("sso", "/a%w%s%%z/b").empty());
+}
+
 TEST_F(HttpClientTest, AuthorizationFollowsOnlyToTheSameHostOrASubdomain) {
   struct Case {
     const char* from;
@@ -172,7 +184,7 @@ TEST_F(HttpClientTest, AuthorizationFollowsOnlyToTheSameHostOrASubdomain) {
     sandbox().Script(c.from, "/back", Reply{200, "ok", {}});
     Request request = Get(c.from, "/auth");
     request.Set("Authorization", "Bearer secret");
-    Client client;
+    Client client(sandbox_settings());
     ASSERT_TRUE(client.Do(request));
     const auto hop = sandbox().RequestsTo(c.to, "/auth/hop/1");
     ASSERT_EQ(hop.size(), 1u) << c.from << " -> " << c.to;
@@ -198,7 +210,7 @@ TEST_F(HttpClientTest, SeeOtherTurnsAPostIntoAGetAndTemporaryRedirectRepeatsIt) 
     auto request = NewRequest("POST", sandbox().URL("", "/form"), std::string("a=1"));
     ASSERT_TRUE(request);
     request->Set("Content-Type", "application/x-www-form-urlencoded");
-    Client client;
+    Client client(sandbox_settings());
     ASSERT_TRUE(client.Do(*request));
     const auto landed = sandbox().RequestsTo("", "/landed");
     ASSERT_EQ(landed.size(), 1u);
@@ -212,7 +224,7 @@ TEST_F(HttpClientTest, ACookieJarSendsBackWhatWasSetAndNoJarSendsNothing) {
     sandbox().ClearRequests();
     sandbox().Script("connectapi", "/set", Reply{200, "", {{"Set-Cookie", "t=v1; Path=/"}}});
     sandbox().Script("connectapi", "/next", Reply{200, "", {}});
-    Settings settings;
+    Settings settings = sandbox_settings();
     settings.cookie_jar = jar;
     Client client(settings);
     ASSERT_TRUE(client.Do(Get("connectapi", "/set")));
@@ -224,8 +236,8 @@ TEST_F(HttpClientTest, ACookieJarSendsBackWhatWasSetAndNoJarSendsNothing) {
 }
 
 TEST_F(HttpClientTest, ReusesOneConnectionPerHostAcrossClients) {
-  Client first;
-  Client second;
+  Client first(sandbox_settings());
+  Client second(sandbox_settings());
   ASSERT_TRUE(first.Do(Get("connectapi", "/a")));
   ASSERT_TRUE(second.Do(Get("connectapi", "/b")));
   ASSERT_TRUE(first.Do(Get("connectapi", "/c")));
@@ -236,13 +248,15 @@ TEST_F(HttpClientTest, RefusesAServerItDoesNotTrust) {
   sandbox::Sandbox stranger;  // another CA, not in SSL_CERT_FILE
   auto request = NewRequest("GET", stranger.URL("", "/x"));
   ASSERT_TRUE(request);
-  Client client;
+  Client client(sandbox_settings());
   auto response = client.Do(*request);
   EXPECT_THAT(response, ErrorTextIs(HasSubstr("certificate")));
   EXPECT_TRUE(stranger.Requests().empty());
 }
 
-TEST_F(HttpClientTest, ASecuritySettingLibcurlRefusesEndsTheExchangeBeforeAnythingIsSent) {
+// Every option is checked; the security guards matter most, but a refused URL, method, header
+// list or time-out must not send a request other than the one asked for either.
+TEST_F(HttpClientTest, AnOptionLibcurlRefusesEndsTheExchangeBeforeAnythingIsSent) {
   const struct {
     CURLoption option;
     const char* name;
@@ -261,11 +275,17 @@ TEST_F(HttpClientTest, ASecuritySettingLibcurlRefusesEndsTheExchangeBeforeAnythi
       {CURLOPT_PROXY_CAPATH, "CURLOPT_PROXY_CAPATH"},
       {CURLOPT_SSL_CTX_DATA, "CURLOPT_SSL_CTX_DATA"},
       {CURLOPT_SSL_CTX_FUNCTION, "CURLOPT_SSL_CTX_FUNCTION"},
+      {CURLOPT_SHARE, "CURLOPT_SHARE"},
+      {CURLOPT_URL, "CURLOPT_URL"},
+      {CURLOPT_HTTPGET, "CURLOPT_HTTPGET"},
+      {CURLOPT_CUSTOMREQUEST, "CURLOPT_CUSTOMREQUEST"},
+      {CURLOPT_HTTPHEADER, "CURLOPT_HTTPHEADER"},
+      {CURLOPT_TIMEOUT_MS, "CURLOPT_TIMEOUT_MS"},
   };
   const Request request = Get("connectapi", "/guarded");
   for (const auto& guard : guards) {
     SCOPED_TRACE(guard.name);
-    Settings refusing;
+    Settings refusing = sandbox_settings();
     refusing.refused_option = guard.option;
     Client client(refusing);
     auto response = client.Do(request);
@@ -274,7 +294,7 @@ TEST_F(HttpClientTest, ASecuritySettingLibcurlRefusesEndsTheExchangeBeforeAnythi
                                       ": An unknown option was passed in to libcurl"));
   }
   EXPECT_TRUE(sandbox().Requests().empty());
-  Client client;  // nothing refused: the same request goes out
+  Client client(sandbox_settings());  // nothing refused: the same request goes out
   ASSERT_TRUE(client.Do(request));
   EXPECT_EQ(sandbox().RequestsTo("connectapi", "/guarded").size(), 1u);
 }
@@ -313,7 +333,7 @@ TEST_F(LargeRequestTest, ARequestHeadOverAMillionBytesFailsBeforeAnyConnection) 
     EXPECT_EQ(request.HeadSize(), size);
     return request;
   };
-  Client client;
+  Client client(sandbox_settings());
   auto over = client.Do(sized(kMaxRequestHead + 1));
   EXPECT_THAT(over, ErrorTextIs("GET \"" + sandbox().URL("connectapi", "/big") +
                                 "\": request too large (1000001 bytes)"));
@@ -327,7 +347,7 @@ TEST_F(LargeRequestTest, ARequestHeadOverAMillionBytesFailsBeforeAnyConnection) 
 
 TEST_F(HttpClientTest, TheDeadlineEndsAnExchangeWithASlowServer) {
   sandbox().SetDelay(std::chrono::milliseconds(1500));
-  Settings settings;
+  Settings settings = sandbox_settings();
   settings.timeout = std::chrono::milliseconds(300);
   Client client(settings);
   auto response = client.Do(Get("", "/slow"));

@@ -3,15 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
-
 namespace velto::platform::http {
 namespace {
 
 TEST(HttpsProxyShownTest, TheVariableLibcurlReadsFirstWithItsUserInfoHidden) {
   const struct {
-    std::map<std::string, std::string> env;
+    decltype(NetworkSettings::proxy_variables) env;
     std::string shown;
   } cases[] = {
       {{}, ""},
@@ -27,11 +25,9 @@ TEST(HttpsProxyShownTest, TheVariableLibcurlReadsFirstWithItsUserInfoHidden) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
-    const auto env = [&c](const char* name) -> const char* {
-      const auto found = c.env.find(name);
-      return found == c.env.end() ? nullptr : found->second.c_str();
-    };
-    EXPECT_EQ(HttpsProxyShown(env), c.shown);
+    NetworkSettings network;
+    network.proxy_variables = c.env;
+    EXPECT_EQ(HttpsProxyShown(network), c.shown);
   }
 }
 

@@ -1,15 +1,9 @@
-// The proxy a trace names for an address: libcurl's choice from the environment.
+// The proxy a trace names for an address: libcurl's choice from the run's proxy variables.
 #include "platform/http/proxy_choice.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <optional>
 #include <string>
-#include <vector>
-
-#include "tests/support/scoped_env.h"
-
 namespace velto::platform::http {
 namespace {
 
@@ -32,7 +26,7 @@ TEST(NoProxyMatchesTest, MatchesNamesAndTheirSubdomainsOnly) {
 
 TEST(ProxyForTest, TakesTheVariablesInLibcurlsOrder) {
   const struct {
-    std::vector<std::pair<const char*, const char*>> env;
+    decltype(NetworkSettings::proxy_variables) env;
     const char* url;
     std::string proxy;
   } cases[] = {
@@ -44,17 +38,10 @@ TEST(ProxyForTest, TakesTheVariablesInLibcurlsOrder) {
       {{{"http_proxy", "http://e:1"}}, "https://x/", ""},
       {{}, "https://x/", ""},
   };
-  const char* names[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                         "http_proxy",  "no_proxy",    "NO_PROXY"};
   for (const auto& c : cases) {
-    std::vector<std::unique_ptr<test_support::ScopedEnv>> env;
-    for (const char* name : names) {
-      const char* value = nullptr;
-      for (const auto& [set, to] : c.env) value = std::string(set) == name ? to : value;
-      env.push_back(std::make_unique<test_support::ScopedEnv>(
-          name, value != nullptr ? std::optional<std::string>(value) : std::nullopt));
-    }
-    EXPECT_EQ(ProxyFor(c.url), c.proxy) << c.url;
+    NetworkSettings network;
+    network.proxy_variables = c.env;
+    EXPECT_EQ(ProxyFor(c.url, network), c.proxy) << c.url;
   }
 }
 

@@ -6,12 +6,8 @@
 
 #include <string>
 
-#include "tests/support/scoped_env.h"
-
 namespace velto::platform::http {
 namespace {
-
-using test_support::ScopedEnv;
 
 TEST(ProxyCredentialsTest, TheUserInfoRunsFromTheSchemeToTheLastAt) {
   const struct {
@@ -36,20 +32,24 @@ TEST(ProxyCredentialsTest, TheUserInfoRunsFromTheSchemeToTheLastAt) {
 }
 
 TEST(ProxyCredentialsTest, ATextLosesTheCredentialsOfEveryProxyVariable) {
-  const ScopedEnv https("https_proxy", "http://u:s3cret@[bad");
-  const ScopedEnv all("ALL_PROXY", "socks5://other:pa55@relay:1080");
-  const ScopedEnv plain("http_proxy", "http://open-proxy:3128");
-  EXPECT_EQ(HideProxyCredentials("Unsupported proxy syntax in 'http://u:s3cret@[bad'"),
+  NetworkSettings network;
+  network.proxy_variables = {{"https_proxy", "http://u:s3cret@[bad"},
+                             {"ALL_PROXY", "socks5://other:pa55@relay:1080"},
+                             {"http_proxy", "http://open-proxy:3128"}};
+  EXPECT_EQ(HideProxyCredentials("Unsupported proxy syntax in 'http://u:s3cret@[bad'", network),
             "Unsupported proxy syntax in 'http://<hidden>@[bad'");
-  EXPECT_EQ(HideProxyCredentials("via socks5://other:pa55@relay:1080 and other:pa55@relay"),
-            "via socks5://<hidden>@relay:1080 and <hidden>@relay");
-  EXPECT_EQ(HideProxyCredentials("Could not resolve proxy: open-proxy"),
+  EXPECT_EQ(
+      HideProxyCredentials("via socks5://other:pa55@relay:1080 and other:pa55@relay", network),
+      "via socks5://<hidden>@relay:1080 and <hidden>@relay");
+  EXPECT_EQ(HideProxyCredentials("Could not resolve proxy: open-proxy", network),
             "Could not resolve proxy: open-proxy");
 }
 
 TEST(ProxyCredentialsTest, AnEmptyUserInfoLeavesTheOtherAtSignsOfATextAlone) {
-  const ScopedEnv https("https_proxy", "http://@[bad");
-  EXPECT_EQ(HideProxyCredentials("in 'http://@[bad' for a@b"), "in 'http://<hidden>@[bad' for a@b");
+  NetworkSettings network;
+  network.proxy_variables = {{"https_proxy", "http://@[bad"}};
+  EXPECT_EQ(HideProxyCredentials("in 'http://@[bad' for a@b", network),
+            "in 'http://<hidden>@[bad' for a@b");
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "platform/http/http_client.h"
 #include "sandbox/sandbox.h"
 #include "tests/support/sandbox_fixture.h"
-#include "tests/support/scoped_env.h"
 #include "tests/support/status_matchers.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,10 +23,13 @@ using ::testing::HasSubstr;
 
 class TrustStoreTest : public test_support::SandboxTest {
  protected:
-  errors::Result<Response> GetFrom(TrustStore& trust, const std::string& host_label) {
+  // Through `trust`, with SSL_CERT_FILE naming `bundle`.
+  errors::Result<Response> GetFrom(TrustStore& trust, const std::string& bundle,
+                                   const std::string& host_label) {
     auto request = NewRequest("GET", sandbox().URL(host_label, "/oauth_consumer.json"));
     if (!request) return errors::Fail(request.error());
     Settings settings;
+    settings.network.ssl_cert_file = bundle;
     settings.trust_store = &trust;
     Client client(settings);
     return client.Do(*request);
@@ -38,19 +40,27 @@ class TrustStoreTest : public test_support::SandboxTest {
 TEST_F(TrustStoreTest, ABundleIsReadOnceForEveryConnectionThatTrustsIt) {
   const std::string bundle = dir_.File("bundle.pem");
   std::filesystem::copy_file(sandbox().CAFile(), bundle);
-  const test_support::ScopedEnv cert_file("SSL_CERT_FILE", bundle);
   TrustStore trust;
-  ASSERT_THAT(GetFrom(trust, ""), IsOk());
+  ASSERT_THAT(GetFrom(trust, bundle, ""), IsOk());
 
   // The file now names another CA; the store read before still trusts the sandbox, over a
   // new connection (another host), while a store that reads the file anew does not.
   sandbox::Sandbox stranger;
   std::filesystem::copy_file(stranger.CAFile(), bundle,
                              std::filesystem::copy_options::overwrite_existing);
-  EXPECT_THAT(GetFrom(trust, "connectapi"), IsOk());
+  EXPECT_THAT(GetFrom(trust, bundle, "connectapi"), IsOk());
   EXPECT_EQ(sandbox().Connections(), 2u);
   TrustStore fresh;
-  EXPECT_THAT(GetFrom(fresh, "sso"), ErrorTextIs(HasSubstr("SSL certificate problem")));
+  EXPECT_THAT(GetFrom(fresh, bundle, "sso"), ErrorTextIs(HasSubstr("SSL certificate problem")));
+
+  // Gone altogether: the choice was made once, so the store built from it still serves, while
+  // a store that chooses anew names the file that is missing.
+  std::filesystem::remove(bundle);
+  EXPECT_THAT(GetFrom(trust, bundle, "sso"), IsOk());
+  TrustStore after;
+  EXPECT_THAT(GetFrom(after, bundle, ""),
+              ErrorTextIs("GET \"" + sandbox().URL("", "/oauth_consumer.json") +
+                          "\": SSL_CERT_FILE " + bundle + ": no such file or directory"));
 }
 
 TEST_F(TrustStoreTest, ABundleThatCannotBeUsedIsNamedWithItsReason) {
@@ -70,9 +80,8 @@ TEST_F(TrustStoreTest, ABundleThatCannotBeUsedIsNamedWithItsReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    const test_support::ScopedEnv cert_file("SSL_CERT_FILE", c.file);
     TrustStore trust;
-    EXPECT_THAT(GetFrom(trust, ""),
+    EXPECT_THAT(GetFrom(trust, c.file, ""),
                 ErrorTextIs("GET \"" + sandbox().URL("", "/oauth_consumer.json") +
                             "\": SSL_CERT_FILE " + c.file + ": " + c.reason));
   }
