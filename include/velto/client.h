@@ -1,6 +1,6 @@
 // The service client: a handle on the Garmin Connect API.
 //
-//   auto client = velto::NewClient("", {.progress = &std::cerr});  // garmin.com
+//   auto client = velto::NewClient("", velto::EnvironmentSettings());  // garmin.com
 //   if (!client->LoadSession("garmin_session.json")) {
 //     if (auto login = client->Login(email, password); !login) return Fail(login.error());
 //     (void)client->SaveSession("garmin_session.json");
@@ -15,9 +15,11 @@
 // sign-in or a loaded session goes out with an empty Authorization. Every failure is an
 // APIError, IOError or AuthenticationError (errors.h); nothing is retried.
 //
-// All traffic is HTTPS with verification always on. SSL_CERT_FILE and SSL_CERT_DIR choose the
-// trusted CAs (neither: the system's store), and https_proxy, all_proxy and no_proxy a proxy,
-// as the environment holds them at each exchange.
+// All traffic is HTTPS with verification always on; the settings (settings.h) choose the
+// trusted CAs and the proxy. The OAuth consumer credentials that sign a sign-in's token
+// requests are read once per process, at its first sign-in, from the environment:
+// GARMIN_OAUTH_CONSUMER_URL (a document fetched then), or GARMIN_OAUTH_CONSUMER_KEY and
+// GARMIN_OAUTH_CONSUMER_SECRET.
 //
 // Threads: one caller at a time per Client. Clients may be used from separate threads.
 #pragma once

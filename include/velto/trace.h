@@ -9,11 +9,11 @@
 //
 // The file is made anew, readable and writable by its owner only. Each exchange is written
 // and flushed as soon as it is over, so a run that stops leaves every record up to its last
-// exchange. Nothing written holds a credential or a personal value: the secrets given, the
-// consumer credentials and proxy passwords of the environment, and every token, cookie,
-// ticket and form value the exchanges reveal are hidden wherever they stand, and the service's
-// JSON answers show their structure alone. A write that fails is dropped: the trace never
-// changes what a client does.
+// exchange. Nothing written holds a credential or a personal value: the secrets its opener is
+// given, and every token, cookie, ticket, form value and proxy credential the exchanges reveal,
+// are hidden wherever they stand, and the service's JSON answers show their structure alone.
+// A write that fails is dropped: the trace never changes what a client does. Clients that share
+// a trace must not make exchanges at the same time.
 #pragma once
 
 #include <chrono>
@@ -44,9 +44,10 @@ class Trace {
   std::unique_ptr<Impl> impl_;
 };
 
-// Opens the trace at `path`. `secrets` are values to hide besides those the trace finds itself
-// (the account's e-mail and password); times in it count from `start`. Fails when the file
-// cannot be made there: "open <path>: <reason>".
+// Opens the trace at `path`; an empty path gives none (null). `secrets` are the values to hide
+// besides those the exchanges reveal: the account's e-mail and password, and the consumer
+// credentials and proxy passwords the caller set. Times in it count from `start`. Fails when the
+// file cannot be made there: "open <path>: <reason>".
 [[nodiscard]] Result<std::unique_ptr<Trace>> OpenTrace(
     const std::string& path, const std::vector<std::string>& secrets,
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now());
