@@ -57,8 +57,9 @@ void Writer::Close(std::string_view last_line) {
 }
 
 void Writer::Write(std::string_view text) {
-  // A write that fails is dropped: the trace never changes the run.
-  if (fd_) (void)platform::file::WriteAll(fd_->get(), text, "trace");
+  if (!fd_) return;
+  const errors::Status written = platform::file::WriteAll(fd_->get(), text, "trace");
+  (void)written;  // a write that fails is dropped: the trace never changes the run
 }
 
 errors::Result<std::unique_ptr<Writer>> Open(std::string_view path,

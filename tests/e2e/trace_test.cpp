@@ -268,6 +268,30 @@ TEST_P(TraceTest, AFailedSignInLeavesTheBrokenPageAsTheLastRecordAndTheFatalMess
   }
 }
 
+// The secret settings of a run are hidden wherever a page shows them: the consumer credentials
+// of the environment, and the password of a proxy variable (http_proxy, which an https address
+// does not use, so the run goes direct).
+TEST_P(TraceTest, APageShowsNoneOfTheRunsSecretSettings) {
+  const std::string key = "env-consumer-key-7f3a";
+  const std::string secret = "env-consumer-secret-9b1c";
+  sandbox().SetSso({});
+  sandbox().Script(
+      "sso", "/sso/signin",
+      Reply{429,
+            "<html>Slow down: " + key + " " + secret + " " + kProxyPassword + " then</html>",
+            {{"Content-Type", "text/html"}}},
+      1);
+  WriteEnv();
+  TracedRun(
+      {"GARMIN_OAUTH_CONSUMER_KEY=" + key, "GARMIN_OAUTH_CONSUMER_SECRET=" + secret,
+       "http_proxy=http://" + std::string(kProxyUser) + ":" + kProxyPassword + "@127.0.0.1:1"});
+  const Transcript transcript = Parse(TraceText());
+  ASSERT_FALSE(transcript.records.empty()) << TraceText();
+  EXPECT_THAT(transcript.records.back(), HasSubstr("Slow down: <hidden> <hidden> <hidden> then"));
+  EXPECT_EQ(TraceText().find(key), std::string::npos) << TraceText();
+  EXPECT_EQ(TraceText().find(secret), std::string::npos) << TraceText();
+}
+
 TEST_P(TraceTest, AProxiedRunShowsTheConnectAndHidesTheProxysCredentials) {
   test_support::ConnectProxy proxy(test_support::ConnectProxy::Mode::kTunnel);
   WriteEnv();

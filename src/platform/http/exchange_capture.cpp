@@ -71,9 +71,11 @@ errors::Status StartCapture(CURL* easy, const Request& request, const BaseSettin
 
 void EndCapture(CURL* easy, const BaseSettings& base, HopRecord& hop) {
   void* const no_data = nullptr;
-  // Refused or not, the next exchange sets both anew before it is captured.
-  (void)VELTO_SET_OPTION(easy, base, CURLOPT_VERBOSE, 0L);
-  (void)VELTO_SET_OPTION(easy, base, CURLOPT_DEBUGDATA, no_data);
+  const errors::Status unsets[] = {
+      VELTO_SET_OPTION(easy, base, CURLOPT_VERBOSE, 0L),
+      VELTO_SET_OPTION(easy, base, CURLOPT_DEBUGDATA, no_data),
+  };
+  (void)unsets;  // refused or not, the next exchange sets both anew before it is captured
   long connects = 0;
   long version = 0;
   long port = 0;

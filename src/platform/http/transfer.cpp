@@ -243,9 +243,11 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
     ~Unset() {
       char* const no_buffer = nullptr;
       curl_slist* const no_headers = nullptr;
-      // An unset libcurl refuses changes nothing: the next exchange sets both anew.
-      (void)VELTO_SET_OPTION(easy, base, CURLOPT_ERRORBUFFER, no_buffer);
-      (void)VELTO_SET_OPTION(easy, base, CURLOPT_HTTPHEADER, no_headers);
+      const errors::Status unsets[] = {
+          VELTO_SET_OPTION(easy, base, CURLOPT_ERRORBUFFER, no_buffer),
+          VELTO_SET_OPTION(easy, base, CURLOPT_HTTPHEADER, no_headers),
+      };
+      (void)unsets;  // a refused unset changes nothing: the next exchange sets both anew
     }
   } unset{easy, base};
   const errors::Status sets[] = {
