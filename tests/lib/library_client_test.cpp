@@ -21,7 +21,10 @@ namespace {
 
 using test_support::ErrorTextIs;
 using test_support::IsOk;
+using ::testing::AllOf;
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 constexpr const char* kActivities = "/activitylist-service/activities/search/activities";
 
@@ -153,13 +156,18 @@ TEST_F(LibraryClientTest, EnvironmentSettingsTakeTrustAndProxiesFromTheEnvironme
 }
 
 TEST_F(LibraryClientTest, TheDeadlineOfTheSettingsCutsASilentServerOff) {
-  Client client = Make({.deadline = std::chrono::milliseconds(300)});
+  constexpr std::chrono::milliseconds kDeadline{300};
+  Client client = Make({.deadline = kDeadline});
   client.AuthToken = sandbox().AcceptToken("t");
   sandbox().HoldNewConnections(true);
   const auto start = std::chrono::steady_clock::now();
   auto activities = client.GetActivities(5);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_THAT(activities, ErrorTextIs(HasSubstr("timed out")));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(waited, std::chrono::seconds(5));  // far below the 30 seconds of its own
+  EXPECT_GE(waited, kDeadline * 3 / 4);
+  // libcurl names the handshake's time-out or the operation's, by when it notices.
+  EXPECT_THAT(activities, ErrorTextIs(AllOf(StartsWith("HTTP error (0): : GET "),
+                                            AnyOf(HasSubstr("timed out"), HasSubstr("timeout")))));
 }
 
 }  // namespace
