@@ -11,7 +11,8 @@ target_compile_options(velto_build_flags INTERFACE -Wall -Wextra -Wpedantic
 # Release and RelWithDebInfo build types only: position-independent executables, fortified
 # libc calls, strong stack protection and read-only relocations bound at start. Debug, the
 # sanitizer and the fuzz builds get none of it: _FORTIFY_SOURCE warns without optimisation,
-# and -Werror would make that a failure.
+# and -Werror would make that a failure. -fPIE and -pie go to executables alone: a library's
+# objects are position-independent code already (velto_module), and -shared -pie fails.
 set(release_configs "$<CONFIG:Release,RelWithDebInfo>")
 # A _FORTIFY_SOURCE the flags already define or undefine is the packager's choice (a level 3,
 # say), and stays as it is.
@@ -20,12 +21,14 @@ if(NOT "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}" MATCHES "-[DU] *_FORTIF
   target_compile_options(velto_build_flags INTERFACE "$<${release_configs}:-D_FORTIFY_SOURCE=2>")
 endif()
 unset(config)
+set(executable "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
 target_compile_options(velto_build_flags INTERFACE
   "$<${release_configs}:-fstack-protector-strong>"
   "$<${release_configs}:-Wformat;-Werror=format-security>"
-  "$<${release_configs}:-fPIE>")
+  "$<$<AND:${release_configs},${executable}>:-fPIE>")
 target_link_options(velto_build_flags INTERFACE
-  "$<${release_configs}:-pie;LINKER:-z,relro,-z,now>")
+  "$<$<AND:${release_configs},${executable}>:-pie>"
+  "$<${release_configs}:LINKER:-z,relro,-z,now>")
 
 # The same build at another path gives the same bytes: the source and build folders are
 # recorded as "." and "build" in debug information, __FILE__ and the build-id that covers them.
@@ -35,6 +38,7 @@ target_compile_options(velto_build_flags INTERFACE
   "$<${release_configs}:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
   "$<${release_configs}:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>")
 unset(release_configs)
+unset(executable)
 
 # Release drops the functions and data the binary never reaches.
 target_compile_options(velto_build_flags INTERFACE

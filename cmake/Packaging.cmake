@@ -73,6 +73,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};velto;ALL;/"
                                  "${PROJECT_BINARY_DIR};velto;debian_docs;/")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
+# The command's own files alone: libvelto and its development files are not in this package.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VELTO_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -18,6 +18,8 @@ function(velto_module name)
   file(RELATIVE_PATH prefix ${VELTO_SRC} ${CMAKE_CURRENT_SOURCE_DIR})
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    # libvelto.so is made of these objects too.
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     velto_include_root(${name} PUBLIC ${prefix})
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   else()

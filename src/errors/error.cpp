@@ -1,5 +1,11 @@
 #include "errors/error.h"
 
+namespace velto {
+
+Failure::~Failure() = default;
+
+}  // namespace velto
+
 namespace velto::errors {
 
 std::string PlainError::Error() const {

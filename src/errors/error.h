@@ -1,7 +1,9 @@
 // The general error interface and the plain error of the sign-in layers.
 //
 // An error is an immutable value held by a shared pointer; its text comes from Error().
-// Operations return Result<T>: a value or an error. Nothing is thrown across modules.
+// Operations return Result<T>: a value or an error. Nothing is thrown across modules. The
+// interface is libvelto's own (velto/errors.h), so an error travels from a module to a
+// library user as it is.
 #pragma once
 
 #include <expected>
@@ -9,22 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "velto/errors.h"
+
 namespace velto::errors {
 
-class Failure {
- public:
-  virtual ~Failure() = default;
-  // The error's text, as printed.
-  virtual std::string Error() const = 0;
-};
-
-using Error = std::shared_ptr<const Failure>;
-
-template <class T>
-using Result = std::expected<T, Error>;
-
-// Success or an error.
-using Status = std::expected<void, Error>;
+using velto::Error;
+using velto::Failure;
+using velto::Result;
+using velto::Status;
 
 // A message, optionally wrapping a cause. Its text is the message, then ": " and the cause's
 // text when it wraps one; the message is never read as a format, so text from outside (an

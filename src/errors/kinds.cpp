@@ -2,10 +2,11 @@
 
 #include <memory>
 
-namespace velto::errors {
+// The kinds' texts, and the raising shorthands of the modules.
+namespace velto {
 namespace {
 
-std::string WithCause(std::string text, const Error& cause) {
+std::string WithCause(std::string text, const velto::Error& cause) {
   if (cause) {
     text += ": ";
     text += cause->Error();
@@ -14,6 +15,8 @@ std::string WithCause(std::string text, const Error& cause) {
 }
 
 }  // namespace
+
+APIError::~APIError() = default;
 
 std::string VeltoError::Error() const { return WithCause("velto error: " + Message, Cause); }
 
@@ -26,6 +29,10 @@ std::string AuthenticationError::Error() const {
 }
 
 std::string IOError::Error() const { return WithCause("I/O error: " + Message, Cause); }
+
+}  // namespace velto
+
+namespace velto::errors {
 
 Error MakeAPIError(std::string message, std::int64_t status, std::string response, Error cause) {
   return std::make_shared<APIError>(std::move(message), status, std::move(response),

@@ -1,14 +1,17 @@
-// The two API requests against the sandbox: what is sent, and every way a response is judged.
+// The two API requests of the library's client against the sandbox: what is sent, and every way
+// a response is judged.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <velto/client.h>
+#include <velto/errors.h>
 
-#include "client/service_client.h"
-#include "errors/kinds.h"
+#include <optional>
+
 #include "sandbox/sandbox.h"
 #include "tests/support/sandbox_fixture.h"
 #include "tests/support/status_matchers.h"
 
-namespace velto::client {
+namespace velto {
 namespace {
 
 using sandbox::Reply;
@@ -25,13 +28,14 @@ class ApiRequestsTest : public velto::test_support::SandboxTest {
  protected:
   void SetUp() override {
     velto::test_support::SandboxTest::SetUp();
-    client_ = std::move(*NewClient(sandbox().Domain(), base()));
+    client_.emplace(
+        std::move(*NewClient(sandbox().Domain(), {.ssl_cert_file = sandbox().CAFile()})));
     client_->AuthToken = sandbox().AcceptToken("token-1");
   }
   Client& client() { return *client_; }
 
  private:
-  std::unique_ptr<Client> client_;
+  std::optional<Client> client_;
 };
 
 TEST_F(ApiRequestsTest, ActivitiesAskForTheLimitThenStartAndCarryTheStoredAuthorization) {
@@ -86,7 +90,7 @@ TEST_F(ApiRequestsTest, EveryStatusButTwoHundredIsARefusalWithItsBody) {
     sandbox().Script("connectapi", kActivities, Reply{c.status, c.body, {}}, 1);
     auto activities = client().GetActivities(5);
     ASSERT_THAT(activities, ErrorTextIs(c.text));
-    const auto* api = errors::As<errors::APIError>(activities.error());
+    const auto* api = As<APIError>(activities.error());
     ASSERT_NE(api, nullptr);
     EXPECT_EQ(api->Message, "Activities request failed");
     EXPECT_EQ(api->StatusCode, c.status);
@@ -94,7 +98,7 @@ TEST_F(ApiRequestsTest, EveryStatusButTwoHundredIsARefusalWithItsBody) {
   sandbox().Script("connectapi", kProfile, Reply{403, "no", {}}, 1);
   auto profile = client().GetUserProfile();
   ASSERT_FALSE(profile);
-  const auto* api = errors::As<errors::APIError>(profile.error());
+  const auto* api = As<APIError>(profile.error());
   ASSERT_NE(api, nullptr);
   EXPECT_EQ(api->Message, "Profile request failed");
 }
@@ -155,7 +159,7 @@ TEST_F(ApiRequestsTest, NineRedirectsPassAndTheTenthFailsTheTransport) {
   // The transport form: no status, no body, the refusal (itself "HTTP error (0): ") as cause.
   ASSERT_THAT(ten, ErrorTextIs(AllOf(StartsWith("HTTP error (0): : GET \"https://connectapi."),
                                      EndsWith(": HTTP error (0): "))));
-  const auto* api = errors::As<errors::APIError>(ten.error());
+  const auto* api = As<APIError>(ten.error());
   ASSERT_NE(api, nullptr);
   EXPECT_EQ(api->Message, "Failed to get activities");
 }
@@ -177,7 +181,7 @@ TEST_F(ApiRequestsTest, ADomainThatWouldMoveTheRequestElsewhereIsNotSent) {
     client().Domain = domain;
     auto activities = client().GetActivities(5);
     ASSERT_FALSE(activities);
-    const auto* api = errors::As<errors::APIError>(activities.error());
+    const auto* api = As<APIError>(activities.error());
     ASSERT_NE(api, nullptr);
     EXPECT_EQ(api->Message, "Failed to create activities request");
   }
@@ -185,4 +189,4 @@ TEST_F(ApiRequestsTest, ADomainThatWouldMoveTheRequestElsewhereIsNotSent) {
 }
 
 }  // namespace
-}  // namespace velto::client
+}  // namespace velto

@@ -1,8 +1,8 @@
+// Making the library's client: its domain, and its empty signed-in state.
 #include <gtest/gtest.h>
+#include <velto/client.h>
 
-#include "client/service_client.h"
-
-namespace velto::client {
+namespace velto {
 namespace {
 
 TEST(NewClient, ReducesTheDomainToHostAndPort) {
@@ -19,13 +19,13 @@ TEST(NewClient, ReducesTheDomainToHostAndPort) {
   for (const auto& c : cases) {
     auto client = NewClient(c.given);
     ASSERT_TRUE(client);
-    EXPECT_EQ((*client)->Domain, c.domain) << c.given;
-    EXPECT_TRUE((*client)->AuthToken.empty());
-    EXPECT_TRUE((*client)->Username.empty());
-    EXPECT_FALSE((*client)->OAuth1Token);
-    EXPECT_FALSE((*client)->OAuth2Token);
+    EXPECT_EQ(client->Domain, c.domain) << c.given;
+    EXPECT_TRUE(client->AuthToken.empty());
+    EXPECT_TRUE(client->Username.empty());
+    EXPECT_FALSE(client->OAuth1Token);
+    EXPECT_FALSE(client->OAuth2Token);
   }
 }
 
 }  // namespace
-}  // namespace velto::client
+}  // namespace velto
