@@ -114,7 +114,10 @@ TEST_F(DeadlineTest, AServerThatAcceptsAndNeverHandshakesFailsTheActivityRequest
   EXPECT_THAT(
       Normalised(activities.error()->Error()),
       ::testing::StartsWith("HTTP error (0): : GET \"" + Url("connectapi", kActivities) + "\": "));
-  EXPECT_THAT(activities.error()->Error(), ::testing::HasSubstr("timed out"));
+  // libcurl names a deadline met inside the handshake either way, by where it stood.
+  EXPECT_THAT(activities.error()->Error(),
+              ::testing::AnyOf(::testing::HasSubstr("timed out"),
+                               ::testing::HasSubstr("SSL connection timeout")));
   EXPECT_TRUE(sandbox().Requests().empty());
 }
 
