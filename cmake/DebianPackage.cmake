@@ -92,4 +92,5 @@ file(WRITE "${control}/symbols" "${header}* Build-Depends-Package: libvelto-dev\
 # scripts that call ldconfig.)
 file(WRITE "${control}/shlibs" "${shlibs_name} ${library_package} (>= ${version})\n")
 file(WRITE "${control}/triggers" "activate-noawait ldconfig\n")
-set(CPACK_DEBIAN_VELTO_LIBRARY_PACKAGE_CONTROL_EXTRA "${control}/shlibs;${control}/symbols;${control}/triggers")
+set(CPACK_DEBIAN_VELTO_LIBRARY_PACKAGE_CONTROL_EXTRA
+    "${control}/shlibs;${control}/symbols;${control}/triggers")

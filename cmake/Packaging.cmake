@@ -129,9 +129,10 @@ the pkg-config file (velto.pc).")
 set(CPACK_DEBIAN_VELTO_DEVELOPMENT_PACKAGE_DEPENDS
     "${VELTO_LIBRARY_PACKAGE} (= ${PROJECT_VERSION})")
 
-# The Depends of velto and libvelto0 come from dpkg-shlibdeps, and libvelto0's symbols file from
-# dpkg-gensymbols (and its shlibs file), both run by cmake/DebianPackage.cmake rather than by CPack: the libcurl
-# minimum is a handle option, not a symbol, so only a build dependency can raise it.
+# The Depends of velto and libvelto0 come from dpkg-shlibdeps, and libvelto0's symbols and shlibs
+# files from dpkg-gensymbols and the SONAME, all made by cmake/DebianPackage.cmake rather than by
+# CPack: the libcurl minimum is a handle option, not a symbol, so only a build dependency can
+# raise it, and CPack's shlibs file comes with maintainer scripts that call ldconfig.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/DebianPackage.cmake)
 set(CPACK_VELTO_CHANGELOG ${PROJECT_SOURCE_DIR}/packaging/changelog)
