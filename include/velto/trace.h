@@ -9,11 +9,12 @@
 //
 // The file is made anew, readable and writable by its owner only; only a regular file, or no
 // file, is ever replaced. Each exchange is written as it goes (a request when it is sent, its
-// answer once whole), so a run that stops leaves every record up to the request in flight. Nothing written holds a credential or a personal value: the secrets its opener is
-// given, and every token, cookie, ticket, form value and proxy credential the exchanges reveal,
-// are hidden wherever they stand, and the service's JSON answers show their structure alone.
-// A write that fails is dropped: the trace never changes what a client does. Clients that share
-// a trace must not make exchanges at the same time.
+// answer once whole), so a run that stops leaves every record up to the request in flight. Nothing
+// written holds a credential or a personal value: the secrets its opener is given, and every token,
+// cookie, ticket, form value and proxy credential the exchanges reveal, are hidden wherever they
+// stand, and the service's JSON answers show their structure alone. A write that fails is dropped:
+// the trace never changes what a client does. Clients that share a trace must not make exchanges at
+// the same time.
 #pragma once
 
 #include <chrono>
