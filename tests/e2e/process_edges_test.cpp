@@ -100,8 +100,15 @@ TEST_F(ProcessEdgesTest, ASignalMidExchangeEndsTheTraceWithItsNameAndTheRunByIt)
     sandbox().Script("connectapi", kActivitiesPath, Reply{.fault = Fault::kNoAnswer}, 1);
     test_support::Limits limits;
     limits.signal = c.number;
+    // Held by the sandbox, and its head in the trace: libcurl may show a head to the trace only
+    // after the server has it.
     limits.signal_when = [this] {
-      return !sandbox().RequestsTo("connectapi", kActivitiesPath).empty();
+      if (sandbox().RequestsTo("connectapi", kActivitiesPath).empty()) return false;
+      const std::string trace = dir_.Read("trace.txt");
+      const std::size_t request = trace.find("\n> GET " + std::string(kActivitiesPath));
+      return request != std::string::npos &&
+             trace.find("> user-agent: com.garmin.android.apps.connectmobile\n", request) !=
+                 std::string::npos;
     };
     const auto& run = Velto({"VELTO_TRACE=trace.txt"}, limits);
     EXPECT_EQ(run.signal, c.number) << run.exit_status << run.std_err;
