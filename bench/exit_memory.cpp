@@ -60,6 +60,7 @@ errors::Result<ExitMemory> Read(pid_t pid) {
 
 std::vector<char*> CStrings(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
   for (auto& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
@@ -122,7 +123,10 @@ errors::Result<ExitMemory> MemoryAtExit(const Launch& launch, const std::string&
     } else if (WIFSTOPPED(status)) {
       deliver = WSTOPSIG(status);  // the program's own signal, passed on
     }
-    ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
+    // PTRACE_CONT takes the signal to deliver in place of its data pointer.
+    ptrace(
+        PTRACE_CONT, pid, nullptr,
+        reinterpret_cast<void*>(static_cast<long>(deliver)));  // NOLINT(performance-no-int-to-ptr)
   }
   kill(pid, SIGKILL);
   waitpid(pid, &status, __WALL);

@@ -40,6 +40,7 @@ errors::Result<std::unique_ptr<SandboxProcess>> SandboxProcess::Start(
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   std::vector<std::string> args{binary, "--http", http, "--dir", dir.string()};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
