@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/process.h"
+
 namespace velto::bench {
 namespace {
 
@@ -58,14 +60,6 @@ errors::Result<ExitMemory> Read(pid_t pid) {
   return ExitMemory{*peak, *clean + *dirty, *pss};
 }
 
-std::vector<char*> CStrings(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  pointers.reserve(texts.size() + 1);
-  for (auto& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 // Waits for the next stop or the end of `pid`; false past `deadline`.
 bool WaitFor(pid_t pid, int& status, std::chrono::steady_clock::time_point deadline) {
   while (true) {
@@ -83,8 +77,8 @@ errors::Result<ExitMemory> MemoryAtExit(const Launch& launch, const std::string&
   std::vector<std::string> argv_text{launch.program};
   argv_text.insert(argv_text.end(), launch.args.begin(), launch.args.end());
   std::vector<std::string> env_text = launch.env;
-  std::vector<char*> argv = CStrings(argv_text);
-  std::vector<char*> envp = CStrings(env_text);
+  std::vector<char*> argv = test_support::CStrings(argv_text);
+  std::vector<char*> envp = test_support::CStrings(env_text);
   const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) return errors::Fail(errors::New(output + ": " + std::strerror(errno)));
   const pid_t pid = fork();

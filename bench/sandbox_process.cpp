@@ -15,6 +15,8 @@
 
 extern char** environ;
 
+#include "tests/support/process.h"
+
 namespace velto::bench {
 namespace {
 
@@ -39,10 +41,7 @@ errors::Result<std::unique_ptr<SandboxProcess>> SandboxProcess::Start(
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   std::vector<std::string> args{binary, "--http", http, "--dir", dir.string()};
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = test_support::CStrings(args);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -26,11 +26,7 @@ TEST(RatioOfPairsTest, TheIntervalSitsAtTheRanksOfTheMediansDistribution) {
     int n;
     double median, low, high;
   } cases[] = {
-      {15, 8, 4, 12},
-      {30, 15.5, 10, 21},
-      {100, 50.5, 40, 61},
-      {300, 150.5, 133, 168},
-      {1, 1, 1, 1},
+      {15, 8, 4, 12}, {30, 15.5, 10, 21}, {100, 50.5, 40, 61}, {300, 150.5, 133, 168}, {1, 1, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.n);
