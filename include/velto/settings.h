@@ -2,7 +2,7 @@
 // proxy it goes through, the OAuth consumer credentials its sign-in signs with, where its
 // progress lines go, a trace of its exchanges and a shorter bound on each exchange.
 //
-//   velto::Settings settings = velto::EnvironmentSettings();  // trust and proxy as velto's
+//   velto::Settings settings = velto::EnvironmentSettings();  // trust, proxy, consumer: velto's
 //   settings.progress = &std::cerr;
 //   auto client = velto::NewClient("", settings);
 //
