@@ -8,8 +8,8 @@
 //
 // The settings are read when the client is made; what they point to must outlive it. Every
 // HTTP exchange of the client, of its sign-in and of the consumer document is made with them.
-// Nothing here is read from the environment unless the caller asks EnvironmentSettings, and
-// nothing in the library reads the environment itself.
+// Nothing here is read from the environment unless the caller asks EnvironmentSettings (or
+// LoadEnvironment, environment.h), and nothing in the library reads the environment itself.
 // The clients of a process share one pool of connections, and a connection is reused whatever
 // the trust settings of the client that made it: give every client of a process the same
 // trust and proxy settings.
