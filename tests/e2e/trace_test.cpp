@@ -258,12 +258,20 @@ TEST_P(TraceTest, AFailedSignInLeavesTheBrokenPageAsTheLastRecordAndTheFatalMess
   const std::string too_many =
       "<!DOCTYPE html><html><head><title>Too Many Requests</title></head>"
       "<body>Slow down, athlete@example.com</body></html>";
+  // A title that holds the e-mail where the last line is cut at 4 KiB, from its byte 4080 on:
+  // the line is scrubbed before it is cut, so no part of the address is left standing alone.
+  const std::string unexpected =
+      "Login failed: authentication error: SSO login failed: login failed, unexpected title: ";
+  const std::string before(4079 - std::string("exit 1: ").size() - unexpected.size(), 'x');
+  const std::string title =
+      before + " " + sandbox().config().account.email + " " + std::string(100, 'y');
   const struct {
     const char* name;
     std::function<void(sandbox::Sandbox&)> arrange;
     std::string message;
     std::size_t records;
     std::vector<std::string> shown;  // in the last record, letter case aside
+    std::string last_line = "";      // empty: "exit 1: " and the message
   } cases[] = {
       {"no CSRF token",
        [](sandbox::Sandbox& s) { s.SetSso({.omit_csrf = true}); },
@@ -286,6 +294,16 @@ TEST_P(TraceTest, AFailedSignInLeavesTheBrokenPageAsTheLastRecordAndTheFatalMess
        "Login failed: authentication error: SSO login failed: failed to find OAuth ticket",
        3,
        {"> POST /sso/signin?", "<title>Success</title>", "var service_url = "}},
+      {"a title holding the e-mail across the cut",
+       [&title](sandbox::Sandbox& s) {
+         s.SetSso({});
+         s.Script("sso", "/sso/signin", Reply{.body = R"(<input name="_csrf" value="c-1"/>)"}, 1);
+         s.Script("sso", "/sso/signin", Reply{.body = "<title>" + title + "</title>"}, 1);
+       },
+       unexpected + title,
+       3,
+       {"> POST /sso/signin?", "| <title>" + before + " <hidden> yyy"},
+       "exit 1: " + unexpected + before + " <hidden> yyyyyyy"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,7 +316,7 @@ TEST_P(TraceTest, AFailedSignInLeavesTheBrokenPageAsTheLastRecordAndTheFatalMess
     for (const std::string& shown : c.shown) {
       EXPECT_THAT(Lower(transcript.records.back()), HasSubstr(Lower(shown)));
     }
-    EXPECT_EQ(transcript.last_line, "exit 1: " + c.message);
+    EXPECT_EQ(transcript.last_line, c.last_line.empty() ? "exit 1: " + c.message : c.last_line);
     sandbox().ClearScripts();
   }
 }
