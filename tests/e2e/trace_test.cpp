@@ -6,8 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -720,6 +724,24 @@ TEST_F(TraceOfAShortPasswordTest, LeavesTheWordsThatHoldItWhole) {
 
 class TraceFileTest : public VeltoRunTest {};
 
+// Gives `folder` a default ACL of rwx for its owner, group and others, in the kernel's own form
+// of the attribute (little-endian: a version, then tag, permissions and id per entry), so that
+// no ACL tool is needed. A file made in such a folder takes its bits from the ACL and the mode
+// asked for: the kernel applies no umask there.
+bool GiveDefaultAcl(const std::string& folder) {
+  std::string acl;
+  const auto put = [&acl](auto value) {
+    acl.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  put(std::uint32_t{2});
+  for (const std::uint16_t tag : {0x01, 0x04, 0x20}) {  // owner, group, others
+    put(tag);
+    put(std::uint16_t{07});
+    put(std::uint32_t{0xFFFFFFFF});
+  }
+  return ::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) == 0;
+}
+
 TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
   WriteEnv();
   WriteSession();
@@ -727,6 +749,8 @@ TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
   dir_.Write("logs/old.txt", "an old trace\n");
   ASSERT_EQ(::chmod(dir_.File("logs/old.txt").c_str(), 0644), 0);
   std::filesystem::create_symlink("logs/old.txt", dir_.File("link.txt"));
+  std::filesystem::create_directory(dir_.File("acl"));
+  ASSERT_TRUE(GiveDefaultAcl(dir_.File("acl"))) << "POSIX ACLs: " << std::strerror(errno);
   const struct {
     const char* path;
     const char* file;  // where the trace lands
@@ -737,6 +761,7 @@ TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
       {"logs/old.txt", "logs/old.txt", 022, 0600},  // an old file's bits are not kept
       {"link.txt", "logs/old.txt", 022, 0600},
       {"narrow.txt", "narrow.txt", 0277, 0400},
+      {"acl/narrow.txt", "acl/narrow.txt", 0277, 0400},  // the umask even where the kernel skips it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -756,8 +781,8 @@ TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
     left.push_back(entry.path().lexically_relative(dir_.path()).string());
   }
   std::sort(left.begin(), left.end());
-  EXPECT_THAT(left, ElementsAreArray({".env", kSessionFile, "link.txt", "logs", "logs/old.txt",
-                                      "narrow.txt", "trace.txt"}));
+  EXPECT_THAT(left, ElementsAreArray({".env", "acl", "acl/narrow.txt", kSessionFile, "link.txt",
+                                      "logs", "logs/old.txt", "narrow.txt", "trace.txt"}));
 }
 
 TEST_F(TraceFileTest, APathThatCannotBeMadeEndsTheRunBeforeAnyRequest) {
