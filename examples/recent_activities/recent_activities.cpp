@@ -59,7 +59,7 @@ int Fail(const std::string& what, const velto::Error& error) {
 int main() {
   const auto credentials = velto::LoadEnvCredentials();
   if (!credentials) return Fail("Failed to load credentials", credentials.error());
-  velto::Settings settings = velto::EnvironmentSettings();  // trust and proxies, as velto's
+  velto::Settings settings = velto::EnvironmentSettings();  // trust, proxy, consumer: as velto
   settings.progress = &std::cerr;
   auto client = velto::NewClient(credentials->domain, settings);
   if (!client) return Fail("Failed to create client", client.error());

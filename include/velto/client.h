@@ -16,10 +16,9 @@
 // APIError, IOError or AuthenticationError (errors.h); nothing is retried.
 //
 // All traffic is HTTPS with verification always on; the settings (settings.h) choose the
-// trusted CAs and the proxy. The OAuth consumer credentials that sign a sign-in's token
-// requests are read once per process, at its first sign-in, from the environment:
-// GARMIN_OAUTH_CONSUMER_URL (a document fetched then), or GARMIN_OAUTH_CONSUMER_KEY and
-// GARMIN_OAUTH_CONSUMER_SECRET.
+// trusted CAs, the proxy and the OAuth consumer credentials that sign a sign-in's token
+// requests. Those are settled once per process, at its first sign-in, from the settings of the
+// client that signs in (the document is fetched then); the library reads no environment.
 //
 // Threads: one caller at a time per Client. Clients may be used from separate threads.
 #pragma once
@@ -67,7 +66,8 @@ class Client {
   // Writes Domain, Username and AuthToken to `filename`, atomically and durably; a new file is
   // readable by its owner only. An IOError "Failed to write session file" when it fails.
   [[nodiscard]] Status SaveSession(const std::string& filename) const;
-  // Replaces Domain, Username and AuthToken with those stored in `filename`. An IOError
+  // Replaces Domain, Username and AuthToken with those stored in `filename`; the trace of the
+  // settings, if any, hides the user name and the Authorization value from then on. An IOError
   // "Failed to read session file" or "Failed to unmarshal session" leaves the client as it was.
   [[nodiscard]] Status LoadSession(const std::string& filename);
 

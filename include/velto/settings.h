@@ -1,17 +1,17 @@
 // What a caller may set for a service client beyond its domain: the CAs it trusts and the
-// proxy it goes through, where its progress lines go, a trace of its exchanges and a shorter
-// bound on each exchange.
+// proxy it goes through, the OAuth consumer credentials its sign-in signs with, where its
+// progress lines go, a trace of its exchanges and a shorter bound on each exchange.
 //
-//   velto::Settings settings = velto::EnvironmentSettings();  // trust and proxy as velto's
+//   velto::Settings settings = velto::EnvironmentSettings();  // trust, proxy, consumer: velto's
 //   settings.progress = &std::cerr;
 //   auto client = velto::NewClient("", settings);
 //
 // The settings are read when the client is made; what they point to must outlive it. Every
 // HTTP exchange of the client, of its sign-in and of the consumer document is made with them.
-// Nothing here is read from the environment unless the caller asks EnvironmentSettings.
-// The clients of a process share one pool of connections, and a connection is reused whatever
-// the trust settings of the client that made it: give every client of a process the same
-// trust and proxy settings.
+// Nothing here is read from the environment unless the caller asks EnvironmentSettings (or
+// LoadEnvironment, environment.h), and nothing in the library reads the environment itself.
+// The clients of a process that trust the same CAs share a pool of connections and TLS
+// sessions; a connection verified under other trust settings is never reused.
 #pragma once
 
 #include <chrono>
@@ -21,9 +21,9 @@
 #include <ostream>
 #include <string>
 
-#include "velto/trace.h"
-
 namespace velto {
+
+class Trace;  // trace.h
 
 struct Settings {
   // The CAs trusted for TLS, of the server and of an https proxy alike (verification is always
@@ -37,6 +37,14 @@ struct Settings {
   // all_proxy, no_proxy and their upper-case forms), read by libcurl's rules; a proxy's
   // credentials never appear in an error. Empty: no proxy.
   std::map<std::string, std::string, std::less<>> proxy_variables{};
+  // The OAuth consumer credentials that sign a sign-in's token requests: the https address of
+  // a document {"consumer_key": ..., "consumer_secret": ...}, and the key and secret used when
+  // there is none or it fails (not 200, or not that JSON). Unset or empty: no document, and
+  // built-in placeholders for the key and secret, which the real service refuses. They are
+  // read at the process's first sign-in, whose outcome every later one reuses.
+  std::optional<std::string> consumer_url{};
+  std::optional<std::string> consumer_key{};     // a secret
+  std::optional<std::string> consumer_secret{};  // a secret
   // Where the sign-in writes its progress lines ("Logging in to Garmin Connect (...) using SSO
   // flow...", one per step). Null: nowhere.
   std::ostream* progress = nullptr;
@@ -47,10 +55,11 @@ struct Settings {
   std::optional<std::chrono::milliseconds> deadline{};
 };
 
-// Settings with the trust and proxy variables of the process environment as it is now
-// (SSL_CERT_FILE, SSL_CERT_DIR and the proxy variables; after LoadEnvCredentials, with those
-// of ".env"), the rest as Settings{} has it: a client made with them trusts what velto itself
-// trusts and goes through the same proxy.
+// Settings with the trust, proxy and consumer variables of the process environment as it is
+// now (SSL_CERT_FILE, SSL_CERT_DIR, the proxy variables, GARMIN_OAUTH_CONSUMER_URL, _KEY and
+// _SECRET; after LoadEnvCredentials, with those of ".env"), the rest as Settings{} has it: a
+// client made with them trusts what velto itself trusts, goes through the same proxy and signs
+// in with the same consumer credentials.
 [[nodiscard]] Settings EnvironmentSettings();
 
 }  // namespace velto

@@ -15,6 +15,13 @@
 // stand, and the service's JSON answers show their structure alone. A write that fails is dropped:
 // the trace never changes what a client does. Clients that share a trace must not make exchanges at
 // the same time.
+//
+// A program that read its run with LoadEnvironment (environment.h) opens the trace that
+// VELTO_TRACE names with OpenRunTrace, which also opens it with the lines that say what ran and
+// with which settings:
+//
+//   auto trace = velto::OpenRunTrace(*environment, "myprog 1.0 (" + velto::LibraryVersions() +
+//                                    ")", "garmin_session.json");
 #pragma once
 
 #include <chrono>
@@ -23,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "velto/environment.h"
 #include "velto/errors.h"
 
 namespace velto {
@@ -52,6 +60,18 @@ class Trace {
 // is the file standard output or error writes to.
 [[nodiscard]] Result<std::unique_ptr<Trace>> OpenTrace(
     const std::string& path, const std::vector<std::string>& secrets,
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now());
+
+// Opens the trace at `environment.trace_path` as OpenTrace does (null when it is empty), its
+// secrets those of the environment: the account's e-mail and password, the consumer key, secret
+// and the document's query, and the proxies' credentials. It is never ".env" nor
+// `session_file` either ("<path> is the .env file", "<path> is the session file"). It opens
+// with `first_line` (what ran, such as "velto 0.1.0 (libcurl/...)"), the date, and each
+// setting that decides most failures (the domain, the trust, the proxy of each host, no_proxy,
+// the consumer credentials, SSLKEYLOGFILE) with where it came from: built in, ".env" or the
+// environment; a secret shows only where it came from.
+[[nodiscard]] Result<std::unique_ptr<Trace>> OpenRunTrace(
+    const Environment& environment, std::string_view first_line, const std::string& session_file,
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now());
 
 }  // namespace velto

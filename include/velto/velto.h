@@ -4,7 +4,11 @@
 
 #include "velto/client.h"           // IWYU pragma: export
 #include "velto/env_credentials.h"  // IWYU pragma: export
+#include "velto/environment.h"      // IWYU pragma: export
 #include "velto/errors.h"           // IWYU pragma: export
+#include "velto/fatal.h"            // IWYU pragma: export
 #include "velto/settings.h"         // IWYU pragma: export
+#include "velto/signals.h"          // IWYU pragma: export
 #include "velto/trace.h"            // IWYU pragma: export
 #include "velto/types.h"            // IWYU pragma: export
+#include "velto/versions.h"         // IWYU pragma: export

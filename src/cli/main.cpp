@@ -4,35 +4,34 @@
 // sign-in: the session is saved, the listing is not asked for, and the run ends by SIGPIPE.
 // With VELTO_TRACE set, every exchange is also written to a trace, whose last line says how the
 // run ended. The environment is read once, after .env is loaded, and handed down from here.
+// Written on libvelto's public interface alone, beside the program's own process edges.
 // Arguments are ignored, except that --help and --version print their text and end the run
 // before anything is read or sent.
+#include <velto/client.h>
+#include <velto/environment.h>
+#include <velto/fatal.h>
+#include <velto/signals.h>
+#include <velto/trace.h>
+#include <velto/types.h>
+#include <velto/versions.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "client/service_client.h"
-#include "credentials/credentials.h"
-#include "platform/duration_text.h"
-#include "platform/fixed_point.h"
-#include "platform/http/library_versions.h"
-#include "platform/log.h"
-#include "platform/output.h"
-#include "platform/process_end.h"
-#include "platform/run_signals.h"
-#include "service/run_settings.h"
-#include "trace/opening.h"
-#include "trace/trace_writer.h"
-#include "types/activity.h"
+#include "cli/duration_text.h"
+#include "cli/fixed_point.h"
+#include "cli/output.h"
+#include "cli/process_end.h"
 
 namespace {
 
-using velto::platform::log::Fatal;
-using velto::platform::output::Print;
-using velto::platform::process::Ending;
+using velto::Fatal;
+using velto::cli::output::Print;
+using velto::cli::process::Ending;
 
 constexpr const char* kUsage =
     "Usage: velto [--help | --version]\n"
@@ -46,8 +45,7 @@ constexpr const char* kUsage =
 
 // "velto 0.1.0 (libcurl/7.88.1 OpenSSL/3.0.15 nghttp2/1.52.0)".
 std::string VersionLine() {
-  return std::string("velto ") + VELTO_VERSION + " (" + velto::platform::http::LibraryVersions() +
-         ")";
+  return std::string("velto ") + VELTO_VERSION + " (" + velto::LibraryVersions() + ")";
 }
 
 // The text of the first --help or --version among the arguments; none when a run is asked for.
@@ -67,8 +65,8 @@ std::int64_t WholeSeconds(double seconds) {
 }
 
 // The numbered listing of the activities.
-void displayActivities(const std::vector<velto::types::Activity>& activities) {
-  namespace text = velto::platform::text;
+void displayActivities(const std::vector<velto::Activity>& activities) {
+  namespace text = velto::cli::text;
   std::string out = "\n=== Recent Activities ===\n";
   int number = 1;
   for (const auto& a : activities) {
@@ -88,14 +86,14 @@ void displayActivities(const std::vector<velto::types::Activity>& activities) {
 // before the fatal line or the exit.
 class RunEnd {
  public:
-  explicit RunEnd(velto::trace::Writer* trace) : trace_(trace) {}
+  explicit RunEnd(velto::Trace* trace) : trace_(trace) {}
   [[noreturn]] void Fail(const std::string& message) const {
     Close("exit 1: " + message);
     Fatal(message);
   }
   [[noreturn]] void End(Ending ending) const {
     Close(ending == Ending::kClosedPipe ? "exit by SIGPIPE" : "exit 0");
-    velto::platform::process::End(ending);
+    velto::cli::process::End(ending);
   }
 
  private:
@@ -104,70 +102,45 @@ class RunEnd {
   }
 
  private:
-  velto::trace::Writer* trace_;
+  velto::Trace* trace_;
 };
-
-// What the trace hides besides what the records reveal: the account's credentials and the
-// run's other private settings.
-velto::trace::RunSecrets TraceSecrets(const velto::service::RunSettings& settings) {
-  velto::trace::RunSecrets secrets{.email = settings.email, .password = settings.password};
-  for (const auto& value : {settings.consumer_key, settings.consumer_secret}) {
-    if (value) secrets.values.push_back(*value);
-  }
-  for (const auto& [name, value] : settings.network.proxy_variables) {
-    secrets.proxy_addresses.push_back(value);
-  }
-  secrets.consumer_url = settings.consumer_url.value_or("");
-  return secrets;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  namespace output = velto::cli::output;
   const auto start = std::chrono::steady_clock::now();
-  velto::platform::output::FillClosedStandardDescriptors();
-  velto::platform::output::HoldSigpipe();
-  velto::platform::run_signals::Install();
+  output::FillClosedStandardDescriptors();
+  output::HoldSigpipe();
+  velto::InstallSignalHandlers();
   if (const auto info = InfoAskedFor(argc, argv)) {
     Print(*info);
-    if (auto written = velto::platform::output::Finish(); !written) {
-      if (velto::platform::output::ReaderGone()) velto::platform::process::End(Ending::kClosedPipe);
-      Fatal(written.error()->Error());
+    if (const auto failure = output::Finish()) {
+      if (output::ReaderGone()) velto::cli::process::End(Ending::kClosedPipe);
+      Fatal(*failure);
     }
-    velto::platform::process::End(Ending::kSuccess);
+    velto::cli::process::End(Ending::kSuccess);
   }
-  const auto settings = velto::credentials::LoadEnvSettings();
-  if (!settings) Fatal("Failed to load credentials: " + settings.error()->Error());
-  const auto credentials = velto::credentials::CredentialsFrom(*settings);
-  if (!credentials) Fatal("Failed to load credentials: " + credentials.error()->Error());
+  const auto environment = velto::LoadEnvironment();
+  if (!environment) Fatal("Failed to load credentials: " + environment.error()->Error());
+  const auto& credentials = environment->credentials;
   const std::string sessionFile = "garmin_session.json";
-  auto trace = velto::trace::Open(settings->trace_path, start, TraceSecrets(*settings),
-                                  {".env", sessionFile});
+  auto trace = velto::OpenRunTrace(*environment, VersionLine(), sessionFile, start);
   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
-  if (*trace) {
-    (*trace)->Begin(
-        velto::trace::OpeningLines(*settings, VersionLine(), std::chrono::system_clock::now()));
-  }
   const RunEnd end(trace->get());
-  velto::platform::http::BaseSettings base;
-  base.network = settings->network;
-  base.observer = trace->get();
+  velto::Settings settings = environment->settings;
+  settings.progress = &output::Stream();
+  settings.trace = trace->get();
 
-  auto garminClient = velto::client::NewClient(credentials->domain, base);
+  auto garminClient = velto::NewClient(credentials.domain, settings);
   if (!garminClient) end.Fail("Failed to create client: " + garminClient.error()->Error());
-  auto& client = **garminClient;
+  auto& client = *garminClient;
 
   if (client.LoadSession(sessionFile)) {
-    if (trace->get() != nullptr) {
-      (*trace)->Learn(client.Username);
-      (*trace)->Learn(client.AuthToken);
-    }
     Print("Loaded existing session\n");
   } else {
     Print("No existing session found, logging in with credentials from .env...\n");
-    if (auto login = client.Login(credentials->email, credentials->password,
-                                  velto::platform::output::Stream());
-        !login) {
+    if (auto login = client.Login(credentials.email, credentials.password); !login) {
       end.Fail("Login failed: " + login.error()->Error());
     }
     if (auto saved = client.SaveSession(sessionFile); !saved) {
@@ -175,14 +148,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (velto::platform::output::ReaderGone()) end.End(Ending::kClosedPipe);
+  if (output::ReaderGone()) end.End(Ending::kClosedPipe);
 
   auto activities = client.GetActivities(5);
   if (!activities) end.Fail("Failed to get activities: " + activities.error()->Error());
   displayActivities(*activities);
-  if (auto written = velto::platform::output::Finish(); !written) {
-    if (velto::platform::output::ReaderGone()) end.End(Ending::kClosedPipe);
-    end.Fail(written.error()->Error());
+  if (const auto failure = output::Finish()) {
+    if (output::ReaderGone()) end.End(Ending::kClosedPipe);
+    end.Fail(*failure);
   }
   end.End(Ending::kSuccess);
 }

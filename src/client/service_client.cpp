@@ -74,13 +74,14 @@ template <class T>
 }  // namespace
 
 errors::Result<std::unique_ptr<Client>> NewClient(std::string domain,
-                                                  const http::BaseSettings& base) {
+                                                  const http::BaseSettings& base,
+                                                  const service::ConsumerSettings& consumer) {
   http::Settings settings = http::DefaultClientSettings(base);
   settings.cookie_jar = true;
   // At most 10 requests per exchange, refused as the API's own error.
   settings.check_redirect = http::RefuseAfterLimit(errors::MakeAPIError("Too many redirects"));
 
-  auto client = std::make_unique<Client>(base);
+  auto client = std::make_unique<Client>(base, consumer);
   client->Domain = service::ReduceDomain(service::DomainOrDefault(std::move(domain)));
   client->HTTPClient = std::make_unique<http::Client>(std::move(settings));
   return client;
@@ -129,7 +130,7 @@ errors::Status Client::LoadSession(const std::string& filename) {
 
 errors::Status Client::Login(const std::string& email, const std::string& password,
                              std::ostream& progress) {
-  auto sso = sso::NewClient(service::ReduceDomain(Domain), base_);
+  auto sso = sso::NewClient(service::ReduceDomain(Domain), base_, consumer_);
   auto outcome = sso->Login(email, password, progress);
   if (!outcome) {
     return errors::Fail(errors::MakeAuthenticationError("SSO login failed", outcome.error()));

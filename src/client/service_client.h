@@ -13,11 +13,13 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "errors/error.h"
 #include "platform/http/base_settings.h"
 #include "platform/http/http_client.h"
+#include "service/consumer_settings.h"
 #include "types/activity.h"
 #include "types/oauth1_token.h"
 #include "types/oauth2_token.h"
@@ -27,7 +29,9 @@ namespace velto::client {
 
 class Client {
  public:
-  explicit Client(const platform::http::BaseSettings& base = {}) : base_(base) {}
+  explicit Client(const platform::http::BaseSettings& base = {},
+                  service::ConsumerSettings consumer = {})
+      : base_(base), consumer_(std::move(consumer)) {}
 
   std::string Domain;
   std::unique_ptr<platform::http::Client> HTTPClient;
@@ -54,13 +58,16 @@ class Client {
                                      std::ostream& progress);
 
  private:
-  platform::http::BaseSettings base_;  // what the sign-in's HTTP clients are built over
+  platform::http::BaseSettings base_;   // what the sign-in's HTTP clients are built over
+  service::ConsumerSettings consumer_;  // what the sign-in's token requests are signed with
 };
 
 // A client for `domain` (empty: the default service domain; a URL: its host and port) whose
-// HTTP clients, and those of its sign-in, are built over `base`. Never fails: the result type
-// is the one the client's contract gives it, and the product still checks it.
+// HTTP clients, and those of its sign-in, are built over `base`, and whose sign-in signs with
+// the consumer credentials `consumer` settles. Never fails: the result type is the one the
+// client's contract gives it, and the product still checks it.
 [[nodiscard]] errors::Result<std::unique_ptr<Client>> NewClient(
-    std::string domain, const platform::http::BaseSettings& base = {});
+    std::string domain, const platform::http::BaseSettings& base = {},
+    const service::ConsumerSettings& consumer = {});
 
 }  // namespace velto::client

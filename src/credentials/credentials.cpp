@@ -5,11 +5,6 @@
 #include "credentials/env_file.h"
 
 namespace velto::credentials {
-namespace {
-
-constexpr char kEnvFile[] = ".env";
-
-}  // namespace
 
 errors::Result<service::RunSettings> LoadEnvSettings() {
   auto loaded = LoadEnvFile(kEnvFile);

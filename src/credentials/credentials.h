@@ -14,6 +14,9 @@
 
 namespace velto::credentials {
 
+// The file LoadEnvSettings loads, in the working directory.
+inline constexpr char kEnvFile[] = ".env";
+
 struct Credentials {
   std::string email;
   std::string password;

@@ -4,6 +4,7 @@
 
 #include "client/service_client.h"
 #include "lib/conversions.h"
+#include "lib/settings_conversions.h"
 #include "lib/trace_access.h"
 #include "velto/client.h"
 
@@ -13,6 +14,7 @@ namespace velto {
 struct Client::Impl {
   std::unique_ptr<client::Client> inner;
   std::ostream* progress = nullptr;
+  trace::Writer* trace = nullptr;  // learns what a loaded session holds
 };
 
 namespace {
@@ -74,21 +76,25 @@ Status Client::SaveSession(const std::string& filename) const {
 Status Client::LoadSession(const std::string& filename) {
   auto status = Pushed(*this, *impl_->inner).LoadSession(filename);
   Pull(*impl_->inner, *this);
+  if (status && impl_->trace != nullptr) {
+    impl_->trace->Learn(Username);
+    impl_->trace->Learn(AuthToken);
+  }
   return status;
 }
 
 Result<Client> NewClient(std::string domain, const Settings& settings) {
   platform::http::BaseSettings base;
-  base.network.ssl_cert_file = settings.ssl_cert_file;
-  base.network.ssl_cert_dir = settings.ssl_cert_dir;
-  base.network.proxy_variables = settings.proxy_variables;
+  base.network = lib::NetworkOf(settings);
   base.deadline_cap = settings.deadline;
-  if (settings.trace != nullptr) base.observer = TraceAccess::Writer(*settings.trace);
-  auto inner = client::NewClient(std::move(domain), base);
+  trace::Writer* trace = settings.trace != nullptr ? TraceAccess::Writer(*settings.trace) : nullptr;
+  base.observer = trace;
+  auto inner = client::NewClient(std::move(domain), base, lib::ConsumerOf(settings));
   if (!inner) return std::unexpected(inner.error());
   auto impl = std::make_unique<Client::Impl>();
   impl->inner = std::move(*inner);
   impl->progress = settings.progress;
+  impl->trace = trace;
   return Client(std::move(impl));
 }
 

@@ -43,8 +43,9 @@ errors::Result<types::OAuth1Token> ParseOAuth1Response(std::string body,
 
 errors::Result<types::OAuth1Token> GetOAuth1Token(const std::string& domain,
                                                   const std::string& ticket,
+                                                  const service::ConsumerSettings& settings,
                                                   platform::http::Client& client) {
-  const auto consumer = utils::LoadOAuthConsumer(client);
+  const auto consumer = utils::LoadOAuthConsumer(settings, client);
   auto login_url = service::SsoEmbedUrl(domain);
   if (!login_url) return errors::Fail(login_url.error());
   // The ticket goes unencoded, as the service issued it.

@@ -28,8 +28,9 @@ TimePoint ExpiryAfter(std::int64_t seconds) {
 }  // namespace
 
 errors::Result<types::OAuth2Token> ExchangeToken(const types::OAuth1Token& oauth1Token,
+                                                 const service::ConsumerSettings& settings,
                                                  platform::http::Client& client) {
-  const auto consumer = utils::LoadOAuthConsumer(client);
+  const auto consumer = utils::LoadOAuthConsumer(settings, client);
   auto exchange_url = service::ApiUrl(oauth1Token.Domain, "/oauth-service/oauth/exchange/user/2.0");
   if (!exchange_url) return errors::Fail(exchange_url.error());
 

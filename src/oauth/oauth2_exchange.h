@@ -4,6 +4,7 @@
 
 #include "errors/error.h"
 #include "platform/http/http_client.h"
+#include "service/consumer_settings.h"
 #include "service/process_client.h"
 #include "types/oauth1_token.h"
 #include "types/oauth2_token.h"
@@ -12,11 +13,12 @@ namespace velto::oauth {
 
 // A new token, ExpiresAt set from a positive expires_in; or a plain error: "OAuth2 exchange
 // failed with status %d: %s", "failed to decode OAuth2 token: %w", or the request or
-// transport error unchanged. The request and the consumer document, should it still be
+// transport error unchanged. It is signed with the consumer credentials `consumer` settles
+// (utils/consumer_credentials.h). The request and the consumer document, should it still be
 // fetched, go through `client`: the SSO client hands one of the default settings over the base
 // it was handed.
 [[nodiscard]] errors::Result<types::OAuth2Token> ExchangeToken(
-    const types::OAuth1Token& oauth1Token,
+    const types::OAuth1Token& oauth1Token, const service::ConsumerSettings& consumer,
     platform::http::Client& client = service::DefaultClient());
 
 }  // namespace velto::oauth

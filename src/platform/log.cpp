@@ -1,9 +1,8 @@
 #include "platform/log.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
-
-#include "platform/process_end.h"
 
 namespace velto::platform::log {
 
@@ -25,7 +24,7 @@ void Fatal(std::string_view message) {
   (void)std::fflush(stdout);
   (void)std::fwrite(line.data(), 1, line.size(), stderr);
   (void)std::fflush(stderr);
-  process::End(process::Ending::kFailure);
+  std::exit(1);
 }
 
 }  // namespace velto::platform::log

@@ -1,4 +1,6 @@
-// The fatal line: "YYYY/MM/DD HH:MM:SS <message>\n" on standard error, local time, then exit 1.
+// The fatal line: "YYYY/MM/DD HH:MM:SS <message>\n" on standard error, local time, then exit 1
+// (the normal exit: the library does not decide to skip its caller's teardown). It is libvelto's
+// velto::Fatal too.
 #pragma once
 
 #include <string>

@@ -21,9 +21,9 @@ RunSettings ReadRunSettings(std::set<std::string, std::less<>> from_env_file) {
   settings.email = Variable("GARMIN_EMAIL").value_or("");
   settings.password = Variable("GARMIN_PASSWORD").value_or("");
   settings.domain = DomainOrDefault(Variable("GARMIN_DOMAIN").value_or(""));
-  settings.consumer_url = Variable("GARMIN_OAUTH_CONSUMER_URL");
-  settings.consumer_key = Variable("GARMIN_OAUTH_CONSUMER_KEY");
-  settings.consumer_secret = Variable("GARMIN_OAUTH_CONSUMER_SECRET");
+  settings.consumer.url = Variable("GARMIN_OAUTH_CONSUMER_URL");
+  settings.consumer.key = Variable("GARMIN_OAUTH_CONSUMER_KEY");
+  settings.consumer.secret = Variable("GARMIN_OAUTH_CONSUMER_SECRET");
   settings.network.ssl_cert_file = Variable("SSL_CERT_FILE");
   settings.network.ssl_cert_dir = Variable("SSL_CERT_DIR");
   for (const char* name : platform::http::kProxyVariableNames) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/http/network_settings.h"
+#include "service/consumer_settings.h"
 
 namespace velto::service {
 
@@ -17,11 +18,10 @@ struct RunSettings {
   std::string email;     // GARMIN_EMAIL; empty when unset
   std::string password;  // GARMIN_PASSWORD
   std::string domain;    // GARMIN_DOMAIN, or the default service domain when unset or empty
-  std::optional<std::string> consumer_url;     // GARMIN_OAUTH_CONSUMER_URL; nullopt when unset
-  std::optional<std::string> consumer_key;     // GARMIN_OAUTH_CONSUMER_KEY
-  std::optional<std::string> consumer_secret;  // GARMIN_OAUTH_CONSUMER_SECRET
-  platform::http::NetworkSettings network;     // trust files and proxy variables
-  std::string trace_path;                      // VELTO_TRACE; empty: no trace
+  // GARMIN_OAUTH_CONSUMER_URL, _KEY and _SECRET; each nullopt when unset.
+  ConsumerSettings consumer;
+  platform::http::NetworkSettings network;  // trust files and proxy variables
+  std::string trace_path;                   // VELTO_TRACE; empty: no trace
   // The names the ".env" file set (the rest came from the environment as the run found it),
   // so that a trace can say where a value came from.
   std::set<std::string, std::less<>> from_env_file;

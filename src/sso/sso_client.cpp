@@ -60,8 +60,9 @@ std::string Prefix(const std::string& value) { return value.substr(0, 10) + "...
 
 }  // namespace
 
-std::unique_ptr<Client> NewClient(const std::string& domain, const http::BaseSettings& base) {
-  auto client = std::make_unique<Client>(base);
+std::unique_ptr<Client> NewClient(const std::string& domain, const http::BaseSettings& base,
+                                  const service::ConsumerSettings& consumer) {
+  auto client = std::make_unique<Client>(base, consumer);
   client->Domain = domain;
   client->HTTPClient = std::make_unique<http::Client>(http::DefaultClientSettings(base));
   return client;
@@ -131,10 +132,10 @@ errors::Result<LoginOutcome> Client::Login(const std::string& email, const std::
 
   // The token requests' own client (not HTTPClient), over the same base.
   http::Client tokens(http::DefaultClientSettings(base_));
-  auto oauth1 = oauth::GetOAuth1Token(Domain, ticket, tokens);
+  auto oauth1 = oauth::GetOAuth1Token(Domain, ticket, consumer_, tokens);
   if (!oauth1) return Fail(errors::Wrap("failed to get OAuth1 token", oauth1.error()));
   Say(progress, "Got OAuth1 token");
-  auto oauth2 = oauth::ExchangeToken(*oauth1, tokens);
+  auto oauth2 = oauth::ExchangeToken(*oauth1, consumer_, tokens);
   if (!oauth2) return Fail(errors::Wrap("failed to exchange for OAuth2 token", oauth2.error()));
   Say(progress, "Got OAuth2 token: " + oauth2->TokenType);
   return LoginOutcome(std::move(*oauth2));

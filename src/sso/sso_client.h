@@ -4,24 +4,29 @@
 // One Client serves one sign-in. Its HTTP client has the default 30-second bound per request,
 // no cookie jar (nothing travels from one page to the next but the headers below) and the
 // default redirect rules; the token requests go through a client of the default settings over
-// the same base (platform/http/default_client.h). Progress lines go to the stream the caller
+// the same base (platform/http/default_client.h), signed with the consumer credentials its
+// consumer settings settle. Progress lines go to the stream the caller
 // gives, each flushed as it is written; the access token is never printed.
 #pragma once
 
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "errors/error.h"
 #include "platform/http/base_settings.h"
 #include "platform/http/http_client.h"
+#include "service/consumer_settings.h"
 #include "sso/login_outcome.h"
 
 namespace velto::sso {
 
 class Client {
  public:
-  explicit Client(const platform::http::BaseSettings& base = {}) : base_(base) {}
+  explicit Client(const platform::http::BaseSettings& base = {},
+                  service::ConsumerSettings consumer = {})
+      : base_(base), consumer_(std::move(consumer)) {}
 
   std::string Domain;  // a host name (with port); the SSO host is "sso." + Domain
   std::unique_ptr<platform::http::Client> HTTPClient;
@@ -33,11 +38,14 @@ class Client {
                                                    std::ostream& progress);
 
  private:
-  platform::http::BaseSettings base_;  // what the token requests' client is built over
+  platform::http::BaseSettings base_;   // what the token requests' client is built over
+  service::ConsumerSettings consumer_;  // what the token requests are signed with
 };
 
-// A client for `domain` whose HTTP clients are built over `base`.
+// A client for `domain` whose HTTP clients are built over `base` and whose token requests are
+// signed with the consumer credentials `consumer` settles.
 std::unique_ptr<Client> NewClient(const std::string& domain,
-                                  const platform::http::BaseSettings& base = {});
+                                  const platform::http::BaseSettings& base = {},
+                                  const service::ConsumerSettings& consumer = {});
 
 }  // namespace velto::sso

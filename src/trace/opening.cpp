@@ -99,14 +99,14 @@ std::string ConsumerLine(const service::RunSettings& settings) {
   const auto source = [&settings](const std::optional<std::string>& value, const char* name) {
     return value && !value->empty() ? Origin(settings, name) : std::string("built in");
   };
-  const std::string key = source(settings.consumer_key, "GARMIN_OAUTH_CONSUMER_KEY");
-  const std::string secret = source(settings.consumer_secret, "GARMIN_OAUTH_CONSUMER_SECRET");
+  const std::string key = source(settings.consumer.key, "GARMIN_OAUTH_CONSUMER_KEY");
+  const std::string secret = source(settings.consumer.secret, "GARMIN_OAUTH_CONSUMER_SECRET");
   const std::string fallback =
       key == secret ? "key and secret " + key : "key " + key + ", secret " + secret;
-  if (!settings.consumer_url || settings.consumer_url->empty()) {
+  if (!settings.consumer.url || settings.consumer.url->empty()) {
     return "consumer credentials: " + fallback + "\n";
   }
-  return "consumer credentials: document " + DocumentShown(*settings.consumer_url) + " (" +
+  return "consumer credentials: document " + DocumentShown(*settings.consumer.url) + " (" +
          Origin(settings, "GARMIN_OAUTH_CONSUMER_URL") + "); else " + fallback + "\n";
 }
 
@@ -122,8 +122,8 @@ std::string OpeningLines(const service::RunSettings& settings, std::string_view 
   for (auto host : {service::SsoHost(settings.domain), service::ApiHost(settings.domain)}) {
     if (host) hosts.push_back(*host);
   }
-  if (settings.consumer_url) {
-    if (auto url = platform::url::Parse(*settings.consumer_url)) hosts.push_back(url->hostname);
+  if (settings.consumer.url) {
+    if (auto url = platform::url::Parse(*settings.consumer.url)) hosts.push_back(url->hostname);
   }
   std::set<std::string> shown;
   for (const std::string& host : hosts) {

@@ -5,7 +5,6 @@
 
 #include "platform/json/decode.h"
 #include "platform/url/url.h"
-#include "service/run_settings.h"
 
 namespace velto::utils {
 namespace {
@@ -46,16 +45,16 @@ types::OAuthConsumer FetchOAuthConsumer(const std::string& url, types::OAuthCons
 
 }  // namespace detail
 
-std::shared_ptr<const types::OAuthConsumer> LoadOAuthConsumer(platform::http::Client& client) {
+std::shared_ptr<const types::OAuthConsumer> LoadOAuthConsumer(
+    const service::ConsumerSettings& settings, platform::http::Client& client) {
   static std::once_flag once;
   static std::shared_ptr<const types::OAuthConsumer> cache;
-  std::call_once(once, [&client] {
-    const service::RunSettings settings = service::ReadRunSettings();
+  std::call_once(once, [&settings, &client] {
     types::OAuthConsumer fallback;
-    fallback.ConsumerKey = Setting(settings.consumer_key, kFallbackKey);
-    fallback.ConsumerSecret = Setting(settings.consumer_secret, kFallbackSecret);
-    cache = std::make_shared<const types::OAuthConsumer>(detail::FetchOAuthConsumer(
-        Setting(settings.consumer_url, ""), std::move(fallback), client));
+    fallback.ConsumerKey = Setting(settings.key, kFallbackKey);
+    fallback.ConsumerSecret = Setting(settings.secret, kFallbackSecret);
+    cache = std::make_shared<const types::OAuthConsumer>(
+        detail::FetchOAuthConsumer(Setting(settings.url, ""), std::move(fallback), client));
   });
   return cache;
 }

@@ -47,7 +47,7 @@ class DeadlineTest : public test_support::SignInTest {
   }
   // Signs a fresh client with capped deadlines in; the error text, or empty on success.
   std::string SignIn() {
-    auto client = std::move(*NewClient(sandbox().Domain(), Capped()));
+    auto client = std::move(*NewClient(sandbox().Domain(), Capped(), consumer()));
     auto status = SignInCapturing(*client);
     return status ? std::string() : status.error()->Error();
   }
@@ -104,7 +104,7 @@ TEST_F(DeadlineTest, AnUnansweredPostOfTheCredentialsFailsTheSignIn) {
 }
 
 TEST_F(DeadlineTest, AServerThatAcceptsAndNeverHandshakesFailsTheActivityRequest) {
-  auto client = std::move(*NewClient(sandbox().Domain(), Capped()));
+  auto client = std::move(*NewClient(sandbox().Domain(), Capped(), consumer()));
   client->AuthToken = sandbox().AcceptToken("held-token");
   sandbox().HoldNewConnections(true);
   const auto start = Clock::now();

@@ -5,12 +5,12 @@
 #include <cstdlib>
 
 #include "errors/error.h"
-#include "tests/credentials/scratch_env.h"
+#include "tests/support/scratch_env.h"
 
 namespace velto::credentials {
 namespace {
 
-class LoadEnvCredentialsTest : public testing_support::ScratchEnvTest {
+class LoadEnvCredentialsTest : public test_support::ScratchEnvTest {
  protected:
   LoadEnvCredentialsTest() : ScratchEnvTest({"GARMIN_EMAIL", "GARMIN_PASSWORD", "GARMIN_DOMAIN"}) {}
 

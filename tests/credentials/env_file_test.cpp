@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/credentials/scratch_env.h"
+#include "tests/support/scratch_env.h"
 #include "tests/support/status_matchers.h"
 
 namespace velto::credentials {
@@ -16,7 +16,7 @@ using namespace std::string_literals;
 using test_support::ErrorTextIs;
 using test_support::IsOk;
 
-class LoadEnvFileTest : public testing_support::ScratchEnvTest {
+class LoadEnvFileTest : public test_support::ScratchEnvTest {
  protected:
   LoadEnvFileTest() : ScratchEnvTest({"VELTO_T_NUL", "VELTO_T_OK", "VELTO_T_SET"}) {}
 };

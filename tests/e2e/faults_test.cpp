@@ -249,19 +249,51 @@ TEST_P(BodyFaultsTest, ABrokenBodyThatIsNeverLookedAtDoesNotEndTheRun) {
   EXPECT_EQ(run.std_out, "Loaded existing session\n\n=== Recent Activities ===\n");
 }
 
-// A refused body goes into the message by its first MiB only: the run reads no further, so a
-// server that sends 200 MiB cannot make it hold more than a little of them.
-TEST_F(FaultsTest, ATwoHundredMegabyteErrorBodyIsReportedByItsFirstMegabyteInLittleMemory) {
+// A 200 MiB body costs little memory: a refused one goes into the message by its first MiB
+// and the run reads no further; a list is decoded as it streams in, and the trace copies at most
+// 16 MiB of it.
+TEST_F(FaultsTest, ATwoHundredMegabyteBodyIsReadInLittleMemoryTracedOrNot) {
   WriteEnv();
   const std::string session = WriteSession();
-  Arrange({{"connectapi", kActivitiesPath,
-            Reply{.status = 500, .body = "big:", .filler = std::size_t{200} << 20}}});
-  const auto& run = Velto();
-  ExpectFatal(run, "Failed to get activities: HTTP error (500): " + BigBody(kMiB));
-  EXPECT_EQ(Session(), session);
-  RecordProperty("peak_rss_kib", std::to_string(run.peak_rss_kib));
-  if (kSanitized) GTEST_SKIP() << "the sanitizers' own memory is no measure of the run's";
-  EXPECT_LT(run.peak_rss_kib, 64 * 1024);
+  constexpr std::size_t k200MiB = std::size_t{200} << 20;
+  constexpr const char* kTrace = "trace.txt";
+  // A list whose one record has a field velto skips, 200 MiB long, and no end.
+  const Reply json_list{.body = R"([{"skipped":")",
+                        .headers = {{"Content-Type", "application/json"}},
+                        .filler = k200MiB};
+  const std::string parse =
+      "Failed to get activities: I/O error: Failed to parse activities: json: unexpected end of "
+      "input";
+  const struct {
+    const char* name;
+    Reply reply;
+    bool traced;
+    std::string message;
+    std::string trace_body = "";  // the trace's line of the body, when traced
+  } cases[] = {
+      {"a refusal", Reply{.status = 500, .body = "big:", .filler = k200MiB}, false,
+       "Failed to get activities: HTTP error (500): " + BigBody(kMiB)},
+      {"a list", json_list, false, parse},
+      {"a list, traced", json_list, true, parse,
+       "< body: 209715213 bytes, application/json, not JSON: reading stopped at offset "
+       "16777216"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Arrange({{"connectapi", kActivitiesPath, c.reply}});
+    std::vector<std::string> env;
+    if (c.traced) env.push_back(std::string("VELTO_TRACE=") + kTrace);
+    const auto& run = Velto(env);
+    ExpectFatal(run, c.message);
+    EXPECT_EQ(Session(), session);
+    if (c.traced) {
+      EXPECT_THAT(dir_.Read(kTrace), HasSubstr(c.trace_body + "\n"));
+    }
+    RecordProperty(std::string("peak_rss_kib ") + c.name, std::to_string(run.peak_rss_kib));
+    if (!kSanitized) {
+      EXPECT_LT(run.peak_rss_kib, 64 * 1024);
+    }
+  }
 }
 
 // A body read whole stops its step past 16 MiB as a read failure; a refused one is reported by

@@ -294,26 +294,38 @@ TEST_F(RunTest, ASessionThatCannotBeSavedIsReportedAndTheRunGoesOn) {
 }
 
 // Output that cannot be written is a failure of the run, found at its end: the sign-in and
-// the session save happen as before. A reader that has gone ends the run by SIGPIPE.
+// the session save happen as before. A reader that has gone ends the run by SIGPIPE, unless
+// the caller ignored or blocked SIGPIPE: then the closed pipe is a write error like any other.
 TEST_F(RunTest, StandardOutputThatCannotBeWrittenFailsTheRunAtItsEnd) {
+  using test_support::Sigpipe;
+  using test_support::StdOut;
   WriteEnv();
+  constexpr const char* kFull = "write error: no space left on device";
+  constexpr const char* kBrokenPipe = "write error: broken pipe";
   const struct {
     const char* name;
     bool session;  // a saved session to reuse
-    test_support::StdOut std_out;
+    StdOut std_out;
+    Sigpipe sigpipe;
+    const char* fatal;  // the fatal message; null: the run ends by SIGPIPE
   } cases[] = {
-      {"a sign-in onto a full device", false, test_support::StdOut::kFull},
-      {"a saved session onto a full device", true, test_support::StdOut::kFull},
-      {"a saved session to a reader that has gone", true, test_support::StdOut::kReaderGone},
+      {"a sign-in onto a full device", false, StdOut::kFull, Sigpipe::kDefault, kFull},
+      {"a saved session onto a full device", true, StdOut::kFull, Sigpipe::kDefault, kFull},
+      {"a saved session to a reader that has gone", true, StdOut::kReaderGone, Sigpipe::kDefault,
+       nullptr},
+      {"a reader gone while the caller ignores SIGPIPE", true, StdOut::kReaderGone,
+       Sigpipe::kIgnored, kBrokenPipe},
+      {"a reader gone while the caller blocks SIGPIPE", true, StdOut::kReaderGone,
+       Sigpipe::kBlocked, kBrokenPipe},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir_.File(kSessionFile));
     if (c.session) WriteSession();
     sandbox().ClearRequests();
-    const auto run = Velto({}, {.std_out = c.std_out});
-    if (c.std_out == test_support::StdOut::kFull) {
-      ExpectFatal(run, "write error: no space left on device");
+    const auto run = Velto({}, {.std_out = c.std_out, .sigpipe = c.sigpipe});
+    if (c.fatal != nullptr) {
+      ExpectFatal(run, c.fatal);
     } else {
       EXPECT_EQ(run.signal, SIGPIPE);
       EXPECT_EQ(run.std_err, "");

@@ -6,8 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -258,12 +262,20 @@ TEST_P(TraceTest, AFailedSignInLeavesTheBrokenPageAsTheLastRecordAndTheFatalMess
   const std::string too_many =
       "<!DOCTYPE html><html><head><title>Too Many Requests</title></head>"
       "<body>Slow down, athlete@example.com</body></html>";
+  // A title that holds the e-mail where the last line is cut at 4 KiB, from its byte 4080 on:
+  // the line is scrubbed before it is cut, so no part of the address is left standing alone.
+  const std::string unexpected =
+      "Login failed: authentication error: SSO login failed: login failed, unexpected title: ";
+  const std::string before(4079 - std::string("exit 1: ").size() - unexpected.size(), 'x');
+  const std::string title =
+      before + " " + sandbox().config().account.email + " " + std::string(100, 'y');
   const struct {
     const char* name;
     std::function<void(sandbox::Sandbox&)> arrange;
     std::string message;
     std::size_t records;
     std::vector<std::string> shown;  // in the last record, letter case aside
+    std::string last_line = "";      // empty: "exit 1: " and the message
   } cases[] = {
       {"no CSRF token",
        [](sandbox::Sandbox& s) { s.SetSso({.omit_csrf = true}); },
@@ -286,6 +298,16 @@ TEST_P(TraceTest, AFailedSignInLeavesTheBrokenPageAsTheLastRecordAndTheFatalMess
        "Login failed: authentication error: SSO login failed: failed to find OAuth ticket",
        3,
        {"> POST /sso/signin?", "<title>Success</title>", "var service_url = "}},
+      {"a title holding the e-mail across the cut",
+       [&title](sandbox::Sandbox& s) {
+         s.SetSso({});
+         s.Script("sso", "/sso/signin", Reply{.body = R"(<input name="_csrf" value="c-1"/>)"}, 1);
+         s.Script("sso", "/sso/signin", Reply{.body = "<title>" + title + "</title>"}, 1);
+       },
+       unexpected + title,
+       3,
+       {"> POST /sso/signin?", "| <title>" + before + " <hidden> yyy"},
+       "exit 1: " + unexpected + before + " <hidden> yyyyyyy"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,7 +320,7 @@ TEST_P(TraceTest, AFailedSignInLeavesTheBrokenPageAsTheLastRecordAndTheFatalMess
     for (const std::string& shown : c.shown) {
       EXPECT_THAT(Lower(transcript.records.back()), HasSubstr(Lower(shown)));
     }
-    EXPECT_EQ(transcript.last_line, "exit 1: " + c.message);
+    EXPECT_EQ(transcript.last_line, c.last_line.empty() ? "exit 1: " + c.message : c.last_line);
     sandbox().ClearScripts();
   }
 }
@@ -702,6 +724,24 @@ TEST_F(TraceOfAShortPasswordTest, LeavesTheWordsThatHoldItWhole) {
 
 class TraceFileTest : public VeltoRunTest {};
 
+// Gives `folder` a default ACL of rwx for its owner, group and others, in the kernel's own form
+// of the attribute (little-endian: a version, then tag, permissions and id per entry), so that
+// no ACL tool is needed. A file made in such a folder takes its bits from the ACL and the mode
+// asked for: the kernel applies no umask there.
+bool GiveDefaultAcl(const std::string& folder) {
+  std::string acl;
+  const auto put = [&acl](auto value) {
+    acl.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  put(std::uint32_t{2});
+  for (const std::uint16_t tag : {0x01, 0x04, 0x20}) {  // owner, group, others
+    put(tag);
+    put(std::uint16_t{07});
+    put(std::uint32_t{0xFFFFFFFF});
+  }
+  return ::setxattr(folder.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) == 0;
+}
+
 TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
   WriteEnv();
   WriteSession();
@@ -709,6 +749,8 @@ TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
   dir_.Write("logs/old.txt", "an old trace\n");
   ASSERT_EQ(::chmod(dir_.File("logs/old.txt").c_str(), 0644), 0);
   std::filesystem::create_symlink("logs/old.txt", dir_.File("link.txt"));
+  std::filesystem::create_directory(dir_.File("acl"));
+  ASSERT_TRUE(GiveDefaultAcl(dir_.File("acl"))) << "POSIX ACLs: " << std::strerror(errno);
   const struct {
     const char* path;
     const char* file;  // where the trace lands
@@ -719,6 +761,7 @@ TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
       {"logs/old.txt", "logs/old.txt", 022, 0600},  // an old file's bits are not kept
       {"link.txt", "logs/old.txt", 022, 0600},
       {"narrow.txt", "narrow.txt", 0277, 0400},
+      {"acl/narrow.txt", "acl/narrow.txt", 0277, 0400},  // the umask even where the kernel skips it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -738,8 +781,8 @@ TEST_F(TraceFileTest, IsMadeAnewForItsOwnerOnlyWhereThePathOrItsLinkPoints) {
     left.push_back(entry.path().lexically_relative(dir_.path()).string());
   }
   std::sort(left.begin(), left.end());
-  EXPECT_THAT(left, ElementsAreArray({".env", kSessionFile, "link.txt", "logs", "logs/old.txt",
-                                      "narrow.txt", "trace.txt"}));
+  EXPECT_THAT(left, ElementsAreArray({".env", "acl", "acl/narrow.txt", kSessionFile, "link.txt",
+                                      "logs", "logs/old.txt", "narrow.txt", "trace.txt"}));
 }
 
 TEST_F(TraceFileTest, APathThatCannotBeMadeEndsTheRunBeforeAnyRequest) {

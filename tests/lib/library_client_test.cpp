@@ -143,14 +143,20 @@ TEST_F(LibraryClientTest, TheTrustFilesOfTheSettingsAreWhatIsTrusted) {
   }
 }
 
-TEST_F(LibraryClientTest, EnvironmentSettingsTakeTrustAndProxiesFromTheEnvironment) {
+TEST_F(LibraryClientTest, EnvironmentSettingsTakeTrustProxiesAndConsumerFromTheEnvironment) {
   const test_support::ScopedEnv file("SSL_CERT_FILE", "/a/ca.pem");
   const test_support::ScopedEnv dir("SSL_CERT_DIR", std::nullopt);
   const test_support::ScopedEnv proxy("https_proxy", "http://proxy.example:3128");
+  const test_support::ScopedEnv url("GARMIN_OAUTH_CONSUMER_URL", "https://c.example/doc");
+  const test_support::ScopedEnv key("GARMIN_OAUTH_CONSUMER_KEY", "");
+  const test_support::ScopedEnv secret("GARMIN_OAUTH_CONSUMER_SECRET", std::nullopt);
   const Settings settings = EnvironmentSettings();
   EXPECT_EQ(settings.ssl_cert_file, std::optional<std::string>("/a/ca.pem"));
   EXPECT_EQ(settings.ssl_cert_dir, std::nullopt);
   EXPECT_EQ(settings.proxy_variables.at("https_proxy"), "http://proxy.example:3128");
+  EXPECT_EQ(settings.consumer_url, std::optional<std::string>("https://c.example/doc"));
+  EXPECT_EQ(settings.consumer_key, std::optional<std::string>(""));
+  EXPECT_EQ(settings.consumer_secret, std::nullopt);
   EXPECT_EQ(settings.progress, nullptr);
   EXPECT_EQ(settings.trace, nullptr);
 }

@@ -21,11 +21,17 @@ using ::testing::HasSubstr;
 
 class LoginTest : public test_support::SignInTest {
  protected:
-  // A client whose progress lines go to progress().
+  // A client that trusts the sandbox and signs in with its consumer, whose progress lines go to
+  // progress().
   Client Fresh() {
     progress_.str("");
-    auto client = std::move(*NewClient(
-        sandbox().Domain(), {.ssl_cert_file = sandbox().CAFile(), .progress = &progress_}));
+    const auto& config = sandbox().config();
+    auto client =
+        std::move(*NewClient(sandbox().Domain(), {.ssl_cert_file = sandbox().CAFile(),
+                                                  .consumer_url = sandbox().ConsumerURL(),
+                                                  .consumer_key = config.consumer_key,
+                                                  .consumer_secret = config.consumer_secret,
+                                                  .progress = &progress_}));
     client.Username = "before";
     client.AuthToken = "before";
     return client;

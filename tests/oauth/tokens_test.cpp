@@ -30,7 +30,7 @@ class TokensTest : public test_support::SignInTest {};
 TEST_F(TokensTest, ATicketBecomesAnOAuth1TokenAndThatAnOAuth2Token) {
   for (const std::string& mfa : {std::string(), std::string("mfa 1/+x")}) {
     sandbox().SetOAuth({.mfa_token = mfa, .semicolons = !mfa.empty()});
-    auto oauth1 = GetOAuth1Token(sandbox().Domain(), ObtainTicket(), Tokens());
+    auto oauth1 = GetOAuth1Token(sandbox().Domain(), ObtainTicket(), consumer(), Tokens());
     ASSERT_TRUE(oauth1) << oauth1.error()->Error() << " / " << sandbox().Failures().size();
     const auto issued = sandbox().IssuedOAuth1Tokens().back();
     EXPECT_EQ(oauth1->OAuthToken, issued.token);
@@ -39,7 +39,7 @@ TEST_F(TokensTest, ATicketBecomesAnOAuth1TokenAndThatAnOAuth2Token) {
     EXPECT_EQ(oauth1->Domain, sandbox().Domain());
 
     const auto before = std::chrono::system_clock::now();
-    auto oauth2 = ExchangeToken(*oauth1, Tokens());
+    auto oauth2 = ExchangeToken(*oauth1, consumer(), Tokens());
     ASSERT_THAT(oauth2, IsOk());
     EXPECT_EQ(oauth2->AccessToken, sandbox().IssuedAccessTokens().back());
     EXPECT_EQ(oauth2->TokenType, "Bearer");
@@ -57,7 +57,7 @@ TEST_F(TokensTest, ATicketBecomesAnOAuth1TokenAndThatAnOAuth2Token) {
 
 TEST_F(TokensTest, ThePreauthorizedRequestCarriesItsQueryInOrderAndAHeaderWithoutToken) {
   const std::string ticket = ObtainTicket();
-  ASSERT_TRUE(GetOAuth1Token(sandbox().Domain(), ticket, Tokens()));
+  ASSERT_TRUE(GetOAuth1Token(sandbox().Domain(), ticket, consumer(), Tokens()));
   const auto sent = sandbox().RequestsTo("connectapi", kPreauthorized).back();
   EXPECT_EQ(sent.query, "ticket=" + ticket + "&login-url=" +
                             test_support::FormEscape(sandbox().URL("sso", "/sso/embed")) +
@@ -86,41 +86,42 @@ TEST_F(TokensTest, OAuth1FailuresHaveTheirOwnMessages) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     sandbox().Script("connectapi", kPreauthorized, Reply{c.status, c.body, {}}, 1);
-    auto token = GetOAuth1Token(sandbox().Domain(), "ST-1", Tokens());
+    auto token = GetOAuth1Token(sandbox().Domain(), "ST-1", consumer(), Tokens());
     EXPECT_THAT(token, ErrorTextIs(c.text));
   }
   sandbox().Script("connectapi", kPreauthorized,
                    Reply{200, "oauth_token=first;oauth_token=second;oauth_token_secret=s", {}}, 1);
-  auto first = GetOAuth1Token(sandbox().Domain(), "ST-1", Tokens());
+  auto first = GetOAuth1Token(sandbox().Domain(), "ST-1", consumer(), Tokens());
   ASSERT_TRUE(first);
   EXPECT_EQ(first->OAuthToken, "first");
 }
 
 TEST_F(TokensTest, TheSandboxRefusesATicketItDidNotIssue) {
-  auto token = GetOAuth1Token(sandbox().Domain(), "ST-forged", Tokens());
+  auto token = GetOAuth1Token(sandbox().Domain(), "ST-forged", consumer(), Tokens());
   EXPECT_THAT(token, ErrorTextIs(StartsWith("OAuth1 request failed with status 401: ")));
 }
 
 TEST_F(TokensTest, TransportAndAddressFailuresComeUnchanged) {
-  auto unreachable = GetOAuth1Token("localhost:1", "ST-1", Tokens());
+  auto unreachable = GetOAuth1Token("localhost:1", "ST-1", consumer(), Tokens());
   EXPECT_THAT(unreachable,
               ErrorTextIs(StartsWith(
                   "GET \"https://connectapi.localhost:1/oauth-service/oauth/preauthorized\": ")));
-  auto bad_ticket = GetOAuth1Token(sandbox().Domain(), "ST 1\r\nX: y", Tokens());
+  auto bad_ticket = GetOAuth1Token(sandbox().Domain(), "ST 1\r\nX: y", consumer(), Tokens());
   EXPECT_THAT(bad_ticket, ErrorTextIs(StartsWith("parse URL: ")));
   const std::string address = "[::1]:" + std::to_string(sandbox().Port());
   const std::string refusal =
       "service domain \"" + address + "\" is an IP address; the SSO and API hosts need a host name";
-  auto at_address = GetOAuth1Token(address, "ST-1", Tokens());
+  auto at_address = GetOAuth1Token(address, "ST-1", consumer(), Tokens());
   EXPECT_THAT(at_address, ErrorTextIs(refusal));
-  auto exchanged_at_address = ExchangeToken(types::OAuth1Token{"t", "s", "", address}, Tokens());
+  auto exchanged_at_address =
+      ExchangeToken(types::OAuth1Token{"t", "s", "", address}, consumer(), Tokens());
   EXPECT_THAT(exchanged_at_address, ErrorTextIs(refusal));
   EXPECT_TRUE(sandbox().RequestsTo("connectapi", kPreauthorized).empty());
 }
 
 TEST_F(TokensTest, ExchangeFailuresHaveTheirOwnMessages) {
   const types::OAuth1Token forged{"t", "s", "", sandbox().Domain()};
-  auto refused = ExchangeToken(forged, Tokens());
+  auto refused = ExchangeToken(forged, consumer(), Tokens());
   EXPECT_THAT(refused, ErrorTextIs(StartsWith("OAuth2 exchange failed with status 401: ")));
 
   const struct {
@@ -135,7 +136,7 @@ TEST_F(TokensTest, ExchangeFailuresHaveTheirOwnMessages) {
   };
   for (const auto& b : bodies) {
     sandbox().Script("connectapi", kExchange, Reply{200, b.body, {}}, 1);
-    auto token = ExchangeToken(forged, Tokens());
+    auto token = ExchangeToken(forged, consumer(), Tokens());
     ASSERT_EQ(token.has_value(), b.ok) << b.body;
     if (b.ok) {
       EXPECT_EQ(token->ExpiresAt, platform::json::TimePoint{});  // expires_in 0: not set
@@ -154,7 +155,7 @@ TEST_F(TokensTest, ExpiresAtIsNowPlusTheLifetimeAndHeldAtTheLatestPoint) {
   const auto exchange = [&](std::int64_t expires_in) {
     sandbox().Script("connectapi", kExchange,
                      Reply{200, R"({"expires_in":)" + std::to_string(expires_in) + "}", {}}, 1);
-    return ExchangeToken(forged, Tokens());
+    return ExchangeToken(forged, consumer(), Tokens());
   };
   const auto before = std::chrono::floor<seconds>(std::chrono::system_clock::now());
   auto far = exchange(kTenThousandYears);

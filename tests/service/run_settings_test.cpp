@@ -67,9 +67,9 @@ TEST(ReadRunSettingsTest, TakesEveryVariableOfTheRun) {
   EXPECT_EQ(got.email, "me@example.com");
   EXPECT_EQ(got.password, "pw");
   EXPECT_EQ(got.domain, "garmin.cn");
-  EXPECT_EQ(got.consumer_url, "https://c.example/doc");
-  EXPECT_EQ(got.consumer_key, "key");
-  EXPECT_EQ(got.consumer_secret, "secret");
+  EXPECT_EQ(got.consumer.url, "https://c.example/doc");
+  EXPECT_EQ(got.consumer.key, "key");
+  EXPECT_EQ(got.consumer.secret, "secret");
   EXPECT_EQ(got.network.ssl_cert_file, "ca.pem");
   EXPECT_EQ(got.network.ssl_cert_dir, "certs");
   EXPECT_EQ(got.network.ssl_key_log_file, "keys.log");
@@ -86,7 +86,7 @@ TEST(ReadRunSettingsTest, TellsUnsetFromEmpty) {
     const Environment env({});
     const RunSettings got = ReadRunSettings();
     EXPECT_EQ(got.domain, "garmin.com");
-    EXPECT_EQ(got.consumer_key, std::nullopt);
+    EXPECT_EQ(got.consumer.key, std::nullopt);
     EXPECT_EQ(got.network.ssl_cert_file, std::nullopt);
     EXPECT_EQ(got.network.ssl_key_log_file, std::nullopt);
     EXPECT_TRUE(got.network.proxy_variables.empty());
@@ -96,7 +96,7 @@ TEST(ReadRunSettingsTest, TellsUnsetFromEmpty) {
       {{"GARMIN_DOMAIN", ""}, {"GARMIN_OAUTH_CONSUMER_KEY", ""}, {"SSL_CERT_FILE", ""}});
   const RunSettings got = ReadRunSettings();
   EXPECT_EQ(got.domain, "garmin.com");
-  EXPECT_EQ(got.consumer_key, "");
+  EXPECT_EQ(got.consumer.key, "");
   EXPECT_EQ(got.network.ssl_cert_file, "");
 }
 

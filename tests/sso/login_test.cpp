@@ -29,7 +29,7 @@ class SsoLoginTest : public test_support::SignInTest {
  protected:
   // Runs Login with the account's credentials; its progress lines land in `out`.
   [[nodiscard]] errors::Result<LoginOutcome> SignIn(std::string* out = nullptr) {
-    auto client = NewClient(sandbox().Domain(), base());
+    auto client = NewClient(sandbox().Domain(), base(), consumer());
     return SignInCapturing(*client, out);
   }
   std::string Message(const errors::Result<LoginOutcome>& outcome) {
@@ -181,7 +181,7 @@ TEST_F(SsoLoginTest, AnAddressThatCannotBeFormedFailsItsOwnRequestBeforeAnyIsSen
   for (const auto& c : cases) {
     SCOPED_TRACE(c.domain.substr(0, 30));
     sandbox().ClearRequests();
-    auto client = NewClient(c.domain, base());
+    auto client = NewClient(c.domain, base(), consumer());
     std::ostringstream progress;
     EXPECT_THAT(client->Login("a@b.c", "pw", progress), ErrorTextIs(c.message));
     EXPECT_EQ(progress.str(), "Logging in to Garmin Connect (" + c.domain +
@@ -191,7 +191,7 @@ TEST_F(SsoLoginTest, AnAddressThatCannotBeFormedFailsItsOwnRequestBeforeAnyIsSen
 }
 
 TEST_F(SsoLoginTest, AnUnreachableHostFailsTheFirstStep) {
-  auto client = NewClient("localhost:1", base());
+  auto client = NewClient("localhost:1", base(), consumer());
   std::ostringstream progress;
   auto outcome = client->Login("a@b.c", "pw", progress);
   EXPECT_THAT(outcome,

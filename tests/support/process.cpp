@@ -56,14 +56,14 @@ bool SetStdOut(StdOut where, int captured) {
   return false;
 }
 
-// SIGPIPE as a shell starts a program: default action, not blocked.
-bool DefaultSigpipe() {
-  struct sigaction default_action{};
-  default_action.sa_handler = SIG_DFL;
+// SIGPIPE as `state` says, in the child before exec.
+bool SetSigpipe(Sigpipe state) {
+  struct sigaction action{};
+  action.sa_handler = state == Sigpipe::kIgnored ? SIG_IGN : SIG_DFL;
+  const int how = state == Sigpipe::kBlocked ? SIG_BLOCK : SIG_UNBLOCK;
   sigset_t pipe_only;
   return sigemptyset(&pipe_only) == 0 && sigaddset(&pipe_only, SIGPIPE) == 0 &&
-         sigaction(SIGPIPE, &default_action, nullptr) == 0 &&
-         sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr) == 0;
+         sigaction(SIGPIPE, &action, nullptr) == 0 && sigprocmask(how, &pipe_only, nullptr) == 0;
 }
 
 // The limits, set in the child before exec.
@@ -83,7 +83,7 @@ bool ApplyLimits(const Limits& limits) {
   setpgid(0, 0);
   const bool open = in >= 0 && out.write >= 0 && err.write >= 0;
   if (open && dup2(in, STDIN_FILENO) >= 0 && SetStdOut(limits.std_out, out.write) &&
-      dup2(err.write, STDERR_FILENO) >= 0 && chdir(cwd) == 0 && DefaultSigpipe() &&
+      dup2(err.write, STDERR_FILENO) >= 0 && chdir(cwd) == 0 && SetSigpipe(limits.sigpipe) &&
       ApplyLimits(limits)) {
     execve(binary, argv, envp);
   }

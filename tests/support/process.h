@@ -3,9 +3,10 @@
 //
 // The program gets exactly the environment given, the working directory given, /dev/null as
 // standard input, its own process group and SIGPIPE as a shell leaves it (default action, not
-// blocked); past the time-out that group is killed. Several threads may run programs at once.
-// Limits can narrow what the program may do with files and where its output may go.
-// Inside a TEST body call it qualified, test_support::Run(...): gtest's Test::Run hides it.
+// blocked) unless its limits say otherwise; past the time-out that group is killed. Several threads
+// may run programs at once. Limits can narrow what the program may do with files and where its
+// output may go. Inside a TEST body call it qualified, test_support::Run(...): gtest's Test::Run
+// hides it.
 #pragma once
 
 #include <sys/types.h>
@@ -42,6 +43,13 @@ enum class StdOut {
   kClosed,       // no standard output at all (velto >&-)
 };
 
+// SIGPIPE as the program finds it at start.
+enum class Sigpipe {
+  kDefault,  // default action, not blocked: as a shell starts a program
+  kIgnored,  // ignored, as a parent that ignores it leaves it to its children
+  kBlocked,  // default action, blocked
+};
+
 // Set in the program before it starts; none: as this process has it.
 struct Limits {
   std::optional<mode_t> umask{};
@@ -51,6 +59,7 @@ struct Limits {
   StdOut std_out = StdOut::kCaptured;
   // With StdOut::kReaderStops: RunResult::std_out holds these lines and nothing after them.
   std::size_t lines_read = 0;
+  Sigpipe sigpipe = Sigpipe::kDefault;
   // Sent once to the program's process group as soon as `signal_when` returns true, which is
   // asked every few milliseconds while the program runs (a state the test waits for, such as a
   // request the sandbox holds).

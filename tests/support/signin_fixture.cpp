@@ -9,21 +9,14 @@
 
 namespace velto::test_support {
 
-void SignInTest::SetUp() {
-  SandboxTest::SetUp();
-  const auto& config = sandbox().config();
-  settings_.push_back(
-      std::make_unique<ScopedEnv>("GARMIN_OAUTH_CONSUMER_URL", sandbox().ConsumerURL()));
-  settings_.push_back(
-      std::make_unique<ScopedEnv>("GARMIN_OAUTH_CONSUMER_KEY", config.consumer_key));
-  settings_.push_back(
-      std::make_unique<ScopedEnv>("GARMIN_OAUTH_CONSUMER_SECRET", config.consumer_secret));
-}
-
 void SignInTest::TearDown() {
   tokens_.reset();
-  settings_.clear();
   SandboxTest::TearDown();
+}
+
+service::ConsumerSettings SignInTest::consumer() {
+  const auto& config = sandbox().config();
+  return {sandbox().ConsumerURL(), config.consumer_key, config.consumer_secret};
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// SignInTest: a SandboxTest for the sign-in chain. The consumer settings point at the sandbox
-// (its document, and as fallback its key and secret, so the process-wide consumer cache holds
-// the sandbox's credentials whichever way it was filled), and ObtainTicket() walks the SSO
+// SignInTest: a SandboxTest for the sign-in chain. consumer() points at the sandbox (its
+// document, and as fallback its key and secret, so the process-wide consumer cache holds the
+// sandbox's credentials whichever way it was filled), and ObtainTicket() walks the SSO
 // pages by hand to get a token or ticket the sandbox issued. SignInCapturing() signs a client
 // in with the account's credentials and keeps what it printed.
 #pragma once
@@ -8,17 +8,18 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <vector>
 
+#include "service/consumer_settings.h"
 #include "tests/support/sandbox_fixture.h"
-#include "tests/support/scoped_env.h"
 
 namespace velto::test_support {
 
 class SignInTest : public SandboxTest {
  protected:
-  void SetUp() override;
   void TearDown() override;
+
+  // The consumer settings of the sandbox, for every sign-in of a test.
+  service::ConsumerSettings consumer();
 
   // The sign-in page's address, query included, as a client forms it.
   std::string SigninURL();
@@ -40,7 +41,6 @@ class SignInTest : public SandboxTest {
   }
 
  private:
-  std::vector<std::unique_ptr<ScopedEnv>> settings_;
   std::unique_ptr<platform::http::Client> tokens_;
 };
 

@@ -105,7 +105,7 @@ TEST(BodyTextTest, LearnsTheTokensCredentialsAndNamesOfTheAnswers) {
 }
 
 TEST(BodyTextTest, CutsTextAt64KiBAndSaysHowMuchWasLeftOut) {
-  const std::string body = std::string(kTextLimit, 'a') + "0123456789";
+  const std::string body = std::string(65536, 'a') + "0123456789";
   const std::string shown = BodyText(BodyKind::kText, body, body.size() + 5, "text/plain", {});
   EXPECT_TRUE(
       shown.starts_with("< body: " + std::to_string(body.size() + 5) + " bytes, text/plain\n| aaa"))

@@ -57,9 +57,9 @@ TEST(OpeningLinesTest, NameEachSettingsOriginAndHideWhatIsSecret) {
         "NO_PROXY: connectapi.garmin.com (environment)\n"}},
       {"a document with a query, the key from the environment, the secret built in",
        [](service::RunSettings& s) {
-         s.consumer_url = "https://docs.example.com/c.json?token=s3cret&v=2";
-         s.consumer_key = "key-value";
-         s.consumer_secret = "";
+         s.consumer.url = "https://docs.example.com/c.json?token=s3cret&v=2";
+         s.consumer.key = "key-value";
+         s.consumer.secret = "";
          s.network.ssl_key_log_file = "keys.log";
          s.from_env_file.insert("SSLKEYLOGFILE");
        },

@@ -40,6 +40,7 @@ TEST(SecretsTest, HidesEachSecretInEveryFormItIsEchoedIn) {
        "next=https%3A%2F%2Fx%2F%3Fu%3Djane.doe%2540example.com",
        "next=https%3A%2F%2Fx%2F%3Fu%3D<hidden>"},
       {"password as HTML", "value=\"p&#39;a&lt;s&gt;s\\w\\x01d\"", "value=\"<hidden>\""},
+      {"password as named references", "p&apos;a&lt;s&gt;s&bsol;w&#1;d", "<hidden>"},
       {"password as hex references", "&#x70;&#x27;&#x61;&#x3c;&#x73;&#x3e;&#x73;&#x5c;&#x77;&#x1;d",
        "<hidden>"},
       {"password as JSON", R"("p'a\u003cs\u003es\\w\u0001d")", R"("<hidden>")"},

@@ -57,10 +57,14 @@ TEST_F(ConsumerTest, NoUsableAddressMeansNoRequest) {
   EXPECT_TRUE(sandbox().Requests().empty());
 }
 
+// The settings handed in are what the first call reads; later calls read none.
 TEST_F(ConsumerTest, TheFirstCallSettlesItForTheProcess) {
-  const auto first = LoadOAuthConsumer();
+  const auto first = LoadOAuthConsumer(consumer(), Tokens());
+  EXPECT_EQ(*first, (types::OAuthConsumer{sandbox().config().consumer_key,
+                                          sandbox().config().consumer_secret}));
+  EXPECT_EQ(sandbox().RequestsTo("", "/oauth_consumer.json").size(), 1u);
   sandbox().ClearRequests();
-  const auto second = LoadOAuthConsumer();
+  const auto second = LoadOAuthConsumer({sandbox().ConsumerURL(), "other", "other"}, Tokens());
   EXPECT_EQ(first, second);
   EXPECT_TRUE(sandbox().Requests().empty());
 }

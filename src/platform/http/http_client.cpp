@@ -35,7 +35,7 @@ struct Client::Handle {
 };
 
 Client::Client(Settings settings) : settings_(std::move(settings)) {
-  SharedPool();  // libcurl's global set-up comes before the first handle
+  InitLibcurl();
   handle_ = std::make_unique<Handle>(settings_);
 }
 

@@ -8,9 +8,9 @@
 //
 // A Client is its settings: a deadline per exchange (connecting, every redirect and the whole
 // body), an optional in-memory cookie jar of its own, a redirect policy, and the base every
-// client of a run is handed alike (base_settings.h). Every Client
-// shares one process-wide connection pool (connections, TLS sessions, DNS), so a run opens one
-// connection per host. TLS verification is always on, of the server and of an https proxy;
+// client of a run is handed alike (base_settings.h). The Clients that trust alike share one
+// connection pool (connections, TLS sessions, DNS; pool.h), so a run opens one connection per
+// host. TLS verification is always on, of the server and of an https proxy;
 // SSL_CERT_FILE, SSL_CERT_DIR and the system's store choose what is trusted (trust.h), and a
 // bundle file is parsed once for all connections (trust_store.h). Proxy variables are
 // honoured as libcurl reads them; a proxy's own reply is never taken for the server's, and

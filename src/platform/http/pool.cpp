@@ -1,7 +1,11 @@
 #include "platform/http/pool.h"
 
 #include <array>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
 
 namespace velto::platform::http {
 namespace {
@@ -15,7 +19,7 @@ void Lock(CURL*, curl_lock_data data, curl_lock_access, void*) { Locks()[data].l
 void Unlock(CURL*, curl_lock_data data, void*) { Locks()[data].unlock(); }
 
 CURLSH* MakePool() {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
+  InitLibcurl();
   CURLSH* share = curl_share_init();
   curl_share_setopt(share, CURLSHOPT_LOCKFUNC, Lock);
   curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, Unlock);
@@ -25,11 +29,25 @@ CURLSH* MakePool() {
   return share;
 }
 
+// What makes two clients trust alike.
+using TrustKey =
+    std::tuple<const TrustStore*, std::optional<std::string>, std::optional<std::string>>;
+
 }  // namespace
 
-CURLSH* SharedPool() {
+void InitLibcurl() {
+  static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
+  (void)done;
+}
+
+CURLSH* SharedPool(const BaseSettings& base) {
   // Never cleaned up: clients may outlive static destruction order, and the OS closes sockets.
-  static CURLSH* const pool = MakePool();
+  static auto* const pools = new std::map<TrustKey, CURLSH*>;
+  static std::mutex mutex;
+  const std::lock_guard lock(mutex);
+  CURLSH*& pool =
+      (*pools)[TrustKey{base.trust_store, base.network.ssl_cert_file, base.network.ssl_cert_dir}];
+  if (pool == nullptr) pool = MakePool();
   return pool;
 }
 

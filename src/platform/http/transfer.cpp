@@ -197,7 +197,7 @@ std::string ProxyNamed(CURL* easy, CURLcode rc, const std::string& proxy, std::s
 
 errors::Status PrepareHandle(CURL* easy, const Settings& settings) {
   const errors::Status sets[] = {
-      VELTO_SET_OPTION(easy, settings, CURLOPT_SHARE, SharedPool()),
+      VELTO_SET_OPTION(easy, settings, CURLOPT_SHARE, SharedPool(settings)),
       VELTO_SET_OPTION(easy, settings, CURLOPT_NOSIGNAL, 1L),
       VELTO_SET_OPTION(easy, settings, CURLOPT_HEADERFUNCTION, &OnHeader),
       VELTO_SET_OPTION(easy, settings, CURLOPT_WRITEFUNCTION, &OnBody),

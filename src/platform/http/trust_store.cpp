@@ -155,7 +155,7 @@ TrustStore& ProcessTrustStore() {
 }
 
 errors::Result<TrustChoice> TrustInEffect(const NetworkSettings& network) {
-  SharedPool();                          // libcurl's global set-up comes before the first handle
+  InitLibcurl();
   const EasyPtr easy(curl_easy_init());  // libcurl's defaults, unless already read from a handle
   if (easy == nullptr) return errors::Fail(errors::New("http: cannot create a handle"));
   const SystemStore& system = Defaults(easy.get());

@@ -15,7 +15,9 @@
 // The choice is made once per pair of SSL_CERT_FILE and SSL_CERT_DIR values a store is asked
 // for, the run's network settings, and kept with the store it chose: a file named there that is
 // missing is reported, naming it, by every connection that needs it, before it connects, and
-// one removed after the store was read is not noticed.
+// one removed after the store was read is not noticed. libcurl sees the same settings for every
+// store, so the clients of each store and pair of paths have a connection pool of their own
+// (pool.h).
 //
 // Threads: For and SetTrust may be called from any thread, and handshakes on several threads
 // wait for the one read; the stores live as long as their TrustStore, the process's for the

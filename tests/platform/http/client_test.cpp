@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "sandbox/sandbox.h"
 #include "tests/support/connect_proxy.h"
@@ -66,6 +67,33 @@ TEST_F(HttpClientTest, StreamsA200BodyAndStopsWhenTheSinkHasEnough) {
   EXPECT_TRUE(response->body.empty());
   EXPECT_GT(seen, 0u);
   EXPECT_LT(seen, std::size_t{1} << 20);
+}
+
+// After its sink stops, a drained body is read on for 65536 bytes and dropped, so a body that
+// ends there keeps its connection; the chunk that passes them stops the reading.
+TEST(DrainAfterTest, ReadsOn64KiBPastTheSinksStopAndNoFurther) {
+  const struct {
+    const char* name;
+    std::vector<std::size_t> chunks;  // sizes; the sink takes the first and stops
+    std::vector<bool> read_on;        // what the drained sink answers to each
+  } cases[] = {
+      {"the rest in one chunk of 64 KiB", {10, 65536, 1}, {true, true, false}},
+      {"one byte past in one chunk", {10, 65537}, {true, false}},
+      {"the rest in pieces", {10, 32768, 32767, 1, 1}, {true, true, true, true, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int taken = 0;
+    Sink drained = DrainAfter([&taken](std::string_view) {
+      ++taken;
+      return false;
+    });
+    std::vector<bool> answers;
+    answers.reserve(c.chunks.size());
+    for (const std::size_t size : c.chunks) answers.push_back(drained(std::string(size, 'x')));
+    EXPECT_EQ(answers, c.read_on);
+    EXPECT_EQ(taken, 1);
+  }
 }
 
 // A body collected into memory is bounded, each kind of collection by its own rule; a body

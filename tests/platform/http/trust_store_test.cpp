@@ -71,6 +71,28 @@ TEST_F(TrustStoreTest, ABundleIsReadOnceForEveryConnectionThatTrustsIt) {
                           "\": SSL_CERT_FILE " + bundle + ": no such file or directory"));
 }
 
+TEST_F(TrustStoreTest, AConnectionIsReusedOnlyUnderTheTrustThatVerifiedIt) {
+  const std::string ours = dir_.File("ours.pem");
+  const std::string strangers = dir_.File("strangers.pem");
+  std::filesystem::copy_file(sandbox().CAFile(), ours);
+  sandbox::Sandbox stranger;
+  std::filesystem::copy_file(stranger.CAFile(), strangers);
+  TrustStore trust;
+  ASSERT_THAT(GetFrom(trust, ours, ""), IsOk());
+
+  // The connection to the sandbox is pooled now; a client that trusts only another CA, through
+  // another store or through the same one, must verify anew and refuse it.
+  TrustStore other;
+  TrustStore* const stores[] = {&other, &trust};
+  for (TrustStore* store : stores) {
+    SCOPED_TRACE(store == &trust ? "the same store" : "another store");
+    EXPECT_THAT(GetFrom(*store, strangers, ""), ErrorTextIs(HasSubstr("SSL certificate problem")));
+  }
+  const std::size_t connections = sandbox().Connections();
+  EXPECT_THAT(GetFrom(trust, ours, ""), IsOk());
+  EXPECT_EQ(sandbox().Connections(), connections);  // reused under the trust that verified it
+}
+
 TEST_F(TrustStoreTest, ABundleThatCannotBeUsedIsNamedWithItsReason) {
   const std::string empty = dir_.File("empty.pem");
   const std::string text = dir_.File("notes.txt");

@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace velto::platform::text {
+namespace velto::cli::text {
 
 // `value` in fixed-point notation with exactly two decimals, correctly rounded
 // (exact halves to even).
 std::string Fixed2(double value);
 
-}  // namespace velto::platform::text
+}  // namespace velto::cli::text

@@ -1,9 +1,9 @@
-#include "platform/fixed_point.h"
+#include "cli/fixed_point.h"
 
 #include <charconv>
 #include <iterator>
 
-namespace velto::platform::text {
+namespace velto::cli::text {
 
 std::string Fixed2(double value) {
   // to_chars rounds the exact binary value like printf in the C locale, whatever the
@@ -14,4 +14,4 @@ std::string Fixed2(double value) {
   return std::string(buffer, result.ptr);
 }
 
-}  // namespace velto::platform::text
+}  // namespace velto::cli::text

@@ -1,5 +1,6 @@
-// The one way out of the process once everything a run writes is written: after a run that
-// succeeded, after the fatal line, and after the reader closed standard output's pipe.
+// The one way out of the process once everything a run writes is written, short of the fatal
+// line (velto::Fatal, whose exit is the normal one): after a run that succeeded, and after the
+// reader closed standard output's pipe.
 //
 // Built with VELTO_FAST_EXIT (the default), the process ends without static destructors and
 // library teardown: by then nothing is left to write, the session file is saved and synced, and
@@ -7,11 +8,10 @@
 // scripts/memcheck runs) the exit is the normal one, so that leak checks see everything freed.
 #pragma once
 
-namespace velto::platform::process {
+namespace velto::cli::process {
 
 enum class Ending {
   kSuccess,     // exit status 0
-  kFailure,     // exit status 1, the fatal line written
   kClosedPipe,  // by SIGPIPE, as a closed pipe ends any Unix tool (141 in a shell)
 };
 
@@ -19,4 +19,4 @@ enum class Ending {
 // (output::Finish), or be a pipe the reader closed: nothing is flushed here.
 [[noreturn]] void End(Ending ending);
 
-}  // namespace velto::platform::process
+}  // namespace velto::cli::process

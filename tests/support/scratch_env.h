@@ -18,7 +18,7 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
-namespace velto::credentials::testing_support {
+namespace velto::test_support {
 
 class ScratchEnvTest : public ::testing::Test {
  protected:
@@ -26,10 +26,10 @@ class ScratchEnvTest : public ::testing::Test {
 
   void SetUp() override {
     for (const auto& name : names_) {
-      unset_.push_back(std::make_unique<test_support::ScopedEnv>(name, std::nullopt));
+      unset_.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
     }
     previous_dir_ = std::filesystem::current_path();
-    dir_ = std::make_unique<test_support::TempDir>();
+    dir_ = std::make_unique<TempDir>();
     std::filesystem::current_path(dir_->path());
   }
 
@@ -51,9 +51,9 @@ class ScratchEnvTest : public ::testing::Test {
 
  private:
   std::vector<std::string> names_;
-  std::vector<std::unique_ptr<test_support::ScopedEnv>> unset_;
+  std::vector<std::unique_ptr<ScopedEnv>> unset_;
   std::filesystem::path previous_dir_;
-  std::unique_ptr<test_support::TempDir> dir_;
+  std::unique_ptr<TempDir> dir_;
 };
 
-}  // namespace velto::credentials::testing_support
+}  // namespace velto::test_support

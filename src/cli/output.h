@@ -9,12 +9,12 @@
 // SIGPIPE, as a closed pipe ends any Unix tool.
 #pragma once
 
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
-#include "errors/error.h"
-
-namespace velto::platform::output {
+namespace velto::cli::output {
 
 // Call first thing: when SIGPIPE has its default action and is not blocked, as a shell starts
 // a program, it is ignored from now on, so that a write to a closed pipe fails with EPIPE
@@ -29,7 +29,7 @@ void HoldSigpipe();
 void FillClosedStandardDescriptors();
 
 // True once a write failed because the reader closed the pipe while SIGPIPE was held. Nothing
-// more is written; the run should end by process::End(Ending::kClosedPipe).
+// more is written; the run should end by process::End(Ending::kClosedPipe) (process_end.h).
 bool ReaderGone();
 
 // Writes `text` to standard output, buffered; nothing once the reader has gone.
@@ -41,8 +41,8 @@ void Print(std::string_view text);
 // never turns bad.
 std::ostream& Stream();
 
-// Flushes standard output; an error "write error: <reason>" when anything written since the
-// start failed to reach it.
-[[nodiscard]] errors::Status Finish();
+// Flushes standard output; the failure's text "write error: <reason>" when anything written
+// since the start failed to reach it, else none.
+[[nodiscard]] std::optional<std::string> Finish();
 
-}  // namespace velto::platform::output
+}  // namespace velto::cli::output

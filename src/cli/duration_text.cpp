@@ -1,6 +1,6 @@
-#include "platform/duration_text.h"
+#include "cli/duration_text.h"
 
-namespace velto::platform::text {
+namespace velto::cli::text {
 
 std::string DurationText(std::int64_t seconds) {
   std::string sign;
@@ -21,4 +21,4 @@ std::string DurationText(std::int64_t seconds) {
   return sign + std::to_string(secs) + "s";
 }
 
-}  // namespace velto::platform::text
+}  // namespace velto::cli::text

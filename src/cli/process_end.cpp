@@ -1,9 +1,9 @@
-#include "platform/process_end.h"
+#include "cli/process_end.h"
 
 #include <csignal>
 #include <cstdlib>
 
-namespace velto::platform::process {
+namespace velto::cli::process {
 namespace {
 
 [[noreturn]] void Exit(int status) {
@@ -21,8 +21,6 @@ void End(Ending ending) {
   switch (ending) {
     case Ending::kSuccess:
       Exit(0);
-    case Ending::kFailure:
-      Exit(1);
     case Ending::kClosedPipe:
       // The reader gone is the only way here, and only while SIGPIPE had its default action
       // (output::HoldSigpipe), so that action ends the process now.
@@ -33,4 +31,4 @@ void End(Ending ending) {
   Exit(1);
 }
 
-}  // namespace velto::platform::process
+}  // namespace velto::cli::process

@@ -1,4 +1,4 @@
-#include "platform/output.h"
+#include "cli/output.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -9,11 +9,18 @@
 #include <cstdio>
 #include <ostream>
 #include <streambuf>
+#include <system_error>
 
-#include "platform/system_reason.h"
-
-namespace velto::platform::output {
+namespace velto::cli::output {
 namespace {
+
+// The system's text for `err` as the run's messages show it, in lower case from its start:
+// "no space left on device".
+std::string Reason(int err) {
+  std::string reason = std::generic_category().message(err);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] += 'a' - 'A';
+  return reason;
+}
 
 // The reason of the first failure to write; the stream itself keeps only that one happened.
 int first_failure = 0;
@@ -90,11 +97,11 @@ std::ostream& Stream() {
   return stream;
 }
 
-errors::Status Finish() {
+std::optional<std::string> Finish() {
   Flush();
   if (std::ferror(stdout) != 0) Remember(EIO);
-  if (first_failure == 0) return {};
-  return errors::Fail(errors::New("write error: " + SystemReason(first_failure)));
+  if (first_failure == 0) return std::nullopt;
+  return "write error: " + Reason(first_failure);
 }
 
-}  // namespace velto::platform::output
+}  // namespace velto::cli::output
