@@ -1,11 +1,12 @@
 // velto-bench-runs: whole runs of the velto binary against an in-process sandbox, for targets
 // 1 to 3 and 5: the connections a run opens, its wall time with and without a delay on every
-// response, its cost beside curl fetching the same activity list (also with the trace on),
-// and, as root, the runs that trust by the system's store (a private copy holding the sandbox's
-// CA) beside curl's default store and beside SSL_CERT_FILE; each measured once with the
-// sandbox speaking only HTTP/1.1 and once with it speaking only HTTP/2. Prints table rows
-// (table_row.h) on standard output, then one "ratio:" line per ratio target; exit status 1 when
-// a run fails or a request came over another protocol. A missed target is no failure.
+// response, its cost beside curl fetching the same activity list (also with the trace on; its
+// memory at exit against a sandbox in a process of its own), and, as root, the runs that trust by
+// the system's store (a private copy holding the sandbox's CA) beside curl's default store and
+// beside SSL_CERT_FILE; each measured once with the sandbox speaking only HTTP/1.1 and once with it
+// speaking only HTTP/2. Prints table rows (table_row.h) on standard output, then one "ratio:" line
+// per ratio target; exit status 1 when a run fails or a request came over another protocol. A
+// missed target is no failure.
 //
 //   velto-bench-runs [VELTO_BINARY]     (default: the velto of this build)
 #include <chrono>
@@ -20,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "bench/exit_memory.h"
+#include "bench/sandbox_process.h"
 #include "bench/stats.h"
 #include "bench/store_copy.h"
 #include "bench/table_row.h"
@@ -44,13 +47,19 @@ constexpr int kLatencyRuns = 15;
 constexpr int kDelayMs = 25;
 constexpr int kFirstRunResponses = 8;
 constexpr int kOverheadRuns = 30;
-constexpr int kMemoryRuns = 10;
-constexpr int kStoreRuns = 15;
+// Pairs beside curl: enough that the 95 % interval of the wall-time ratio is about +-0.01 wide
+// on a busy machine, where 30 pairs moved the ratio by +-0.05 between runs.
+constexpr int kWallPairs = 300;
+constexpr int kMemoryPairs = 30;
+constexpr int kSystemSessionPairs = 100;
+constexpr int kStoreRuns = 30;
 constexpr int kLargePageRuns = 5;
 constexpr std::size_t kLargePage = std::size_t{16} << 20;
-// Target 3, beside curl with the same one CA: wall time and peak memory.
+// Target 3, beside curl with the same one CA: wall time, private memory and peak RSS (which
+// counts the C++ runtime's shared pages that curl does not map).
 constexpr double kWallBound = 1.05;
-constexpr double kMemoryBound = 1.10;
+constexpr double kPrivateBound = 1.05;
+constexpr double kPeakBound = 1.14;
 // Target 5: a session run with the system's store beside curl with its default store, and a
 // first run with the system's store beside one that trusts by SSL_CERT_FILE.
 constexpr double kSystemSessionBound = 0.5;
@@ -58,26 +67,31 @@ constexpr double kSystemFirstRunBound = 1.5;
 
 using bench::Trust;
 
-// A row for `velto` beside `other`, met when the ratio is at most `bound`.
+// A row for `velto` beside `other`, measured in pairs (velto[i] beside other[i]), each shown by
+// its median in `unit` after `scale`: met when the median pair ratio is at most `bound`. The
+// ratio's 95 % interval is shown beside it, and said to hold the bound when it does.
 void AddRatioRow(const std::string& group, const std::string& figure, const std::string& names,
-                 double velto, double other, const std::string& unit, double bound,
-                 std::vector<Row>& rows) {
-  const double ratio = velto / other;
+                 const std::vector<double>& velto, const std::vector<double>& other,
+                 const std::string& unit, double scale, double bound, std::vector<Row>& rows) {
+  const bench::PairedRatio ratio = bench::RatioOfPairs(velto, other);
   const std::size_t comma = names.find(',');
   const std::string first = names.substr(0, comma);
   const std::string second = names.substr(comma + 1);
-  const bool met = ratio <= bound;
   const std::string of = second.find("curl") != std::string::npos ? " curl" : " " + second;
-  rows.push_back({group, figure,
-                  first + " " + Fixed(velto, 1) + unit + ", " + second + " " + Fixed(other, 1) +
-                      unit + ": " + Fixed(ratio, 2) + " x",
-                  "<= " + Fixed(bound, 2) + " x" + of, met});
+  const bool edge = ratio.low <= bound && bound < ratio.high;
+  rows.push_back({group, figure + " (" + std::to_string(ratio.pairs) + " pairs)",
+                  first + " " + Fixed(bench::Median(velto) / scale, 1) + unit + ", " + second +
+                      " " + Fixed(bench::Median(other) / scale, 1) + unit + ": " +
+                      Fixed(ratio.median, 3) + " x (95 %: " + Fixed(ratio.low, 3) + " to " +
+                      Fixed(ratio.high, 3) + " x" + (edge ? ", the target within it" : "") + ")",
+                  "<= " + Fixed(bound, 2) + " x" + of, ratio.median <= bound});
 }
 
 // The protocol the sandbox is held to, named as the sandbox records it.
 struct Protocol {
   HttpVersions versions;
   std::string name;
+  std::string flag;  // velto-sandbox --http
 };
 
 // A folder with a saved session, and the activity list request its reuse sent.
@@ -217,8 +231,8 @@ void AddLatencyRows(const std::string& run, int responses, const std::vector<dou
                                              const std::string& protocol, std::vector<Row>& rows) {
   const bench::Launch velto = harness.Velto(session.folder);
   const bench::Launch curl = harness.Curl(session.folder, session.activities);
-  std::vector<double> velto_ms, curl_ms, velto_kib, curl_kib;
-  for (int i = 0; i < kOverheadRuns; ++i) {
+  std::vector<double> velto_ms, curl_ms;
+  for (int i = 0; i < kWallPairs; ++i) {
     const bool velto_first = i % 2 == 0;
     for (int turn = 0; turn < 2; ++turn) {
       const bool is_velto = (turn == 0) == velto_first;
@@ -228,21 +242,85 @@ void AddLatencyRows(const std::string& run, int responses, const std::vector<dou
     }
     sandbox.ClearRequests();
   }
-  for (int i = 0; i < kMemoryRuns; ++i) {
-    auto velto_peak = harness.PeakKiB(velto);
-    if (!velto_peak) return errors::Fail(velto_peak.error());
-    auto curl_peak = harness.PeakKiB(curl);
-    if (!curl_peak) return errors::Fail(curl_peak.error());
-    velto_kib.push_back(static_cast<double>(*velto_peak));
-    curl_kib.push_back(static_cast<double>(*curl_peak));
+  AddRatioRow("3", "session run over " + protocol + " beside curl: wall time", "velto,curl",
+              velto_ms, curl_ms, " ms", 1, kWallBound, rows);
+  return {};
+}
+
+// The session's Authorization value from the session file a run saved in `folder`.
+[[nodiscard]] errors::Result<std::string> SavedAuthorization(
+    const velto::test_support::TempDir& folder) {
+  const std::string session = folder.Read("garmin_session.json");
+  constexpr std::string_view kKey = "\"auth_token\": \"";
+  const std::size_t at = session.find(kKey);
+  const std::size_t end = at == std::string::npos ? at : session.find('"', at + kKey.size());
+  if (end == std::string::npos) return errors::Fail(errors::New("no auth_token saved"));
+  return session.substr(at + kKey.size(), end - at - kKey.size());
+}
+
+// Target 3, memory: session runs and curl, alternating, each stopped at its exit and read
+// there (exit_memory.h), against a sandbox in a process of its own. curl fetches what
+// `activities` fetched from the in-process sandbox, from this one.
+[[nodiscard]] errors::Status CompareMemory(const bench::Tools& tools, const Protocol& protocol,
+                                           const velto::sandbox::Recorded& activities,
+                                           std::vector<Row>& rows) {
+  std::optional<velto::test_support::TempDir> work;
+  std::optional<velto::test_support::TempDir> folder;
+  try {
+    work.emplace("velto-bench-memory");
+    folder.emplace("velto-bench");
+  } catch (const std::exception& error) {
+    return errors::Fail(errors::New(error.what()));
   }
-  const std::string beside = "session run over " + protocol + " beside curl: ";
-  AddRatioRow("3", beside + "wall time (median of " + std::to_string(kOverheadRuns) + ")",
-              "velto,curl", bench::Median(velto_ms), bench::Median(curl_ms), " ms", kWallBound,
+  auto sandbox =
+      bench::SandboxProcess::Start(tools.sandbox, protocol.flag, work->path() / "sandbox");
+  if (!sandbox) return errors::Fail(sandbox.error());
+  folder->Write(".env", (*sandbox)->EnvFile());
+  const std::string home = "HOME=" + folder->path().string();
+  const bench::Launch velto{
+      tools.velto, {}, {bench::Inherited("PATH"), home}, folder->path().string()};
+  const velto::test_support::RunResult first =
+      velto::test_support::Run(velto.program, velto.args, velto.cwd, velto.env, 120);
+  if (first.exit_status != 0 || !first.std_out.starts_with(kSignsIn)) {
+    return errors::Fail(errors::New("the first run against velto-sandbox failed:\n" +
+                                    first.std_out + first.std_err + first.failure));
+  }
+  auto authorization = SavedAuthorization(*folder);
+  if (!authorization) return errors::Fail(authorization.error());
+  const std::string url = "https://connectapi." + (*sandbox)->Domain() + activities.path +
+                          (activities.query.empty() ? "" : "?" + activities.query);
+  const bench::Launch curl{tools.curl,
+                           {"-q", "--silent", "--show-error", "--fail", "--cacert",
+                            (*sandbox)->CAFile(), "-H", "Authorization: " + *authorization, "-H",
+                            "User-Agent: " + activities.Header("User-Agent").value_or(""), url},
+                           {bench::Inherited("PATH"), home},
+                           folder->path().string()};
+  std::vector<double> peak[2], owned[2], pss[2];  // [0] velto, [1] curl
+  const std::string output = work->File("run.out");
+  for (int i = 0; i < kMemoryPairs; ++i) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const int which = (turn == 0) == (i % 2 == 0) ? 0 : 1;
+      auto memory = bench::MemoryAtExit(which == 0 ? velto : curl, output);
+      if (!memory) return errors::Fail(memory.error());
+      peak[which].push_back(static_cast<double>(memory->peak_kib));
+      owned[which].push_back(static_cast<double>(memory->private_kib));
+      pss[which].push_back(static_cast<double>(memory->pss_kib));
+    }
+  }
+  const std::string beside = "session run over " + protocol.name + " beside curl: ";
+  AddRatioRow("3", beside + "private memory at exit", "velto,curl", owned[0], owned[1], " MiB",
+              1024, kPrivateBound, rows);
+  AddRatioRow("3", beside + "peak RSS", "velto,curl", peak[0], peak[1], " MiB", 1024, kPeakBound,
               rows);
-  AddRatioRow("3", beside + "peak RSS (median of " + std::to_string(kMemoryRuns) + ")",
-              "velto,curl", bench::Median(velto_kib) / 1024, bench::Median(curl_kib) / 1024, " MiB",
-              kMemoryBound, rows);
+  const bench::PairedRatio ratio = bench::RatioOfPairs(pss[0], pss[1]);
+  rows.push_back(
+      {"-",
+       beside + "proportional memory (PSS) at exit (" + std::to_string(ratio.pairs) + " pairs)",
+       "velto " + Fixed(bench::Median(pss[0]) / 1024, 1) + " MiB, curl " +
+           Fixed(bench::Median(pss[1]) / 1024, 1) + " MiB: " + Fixed(ratio.median, 3) +
+           " x (95 %: " + Fixed(ratio.low, 3) + " to " + Fixed(ratio.high, 3) + " x)",
+       "-",
+       {}});
   return {};
 }
 
@@ -349,11 +427,9 @@ std::string PageOfSecrets(const velto::sandbox::Account& account, std::size_t si
     }
     sandbox.ClearRequests();
   }
-  AddRatioRow("5",
-              "first run over " + protocol + ", system store beside SSL_CERT_FILE (median of " +
-                  std::to_string(kStoreRuns) + ")",
-              "system store,SSL_CERT_FILE", bench::Median(system_ms), bench::Median(file_ms), " ms",
-              kSystemFirstRunBound, rows);
+  AddRatioRow("5", "first run over " + protocol + ", system store beside SSL_CERT_FILE",
+              "system store,SSL_CERT_FILE", system_ms, file_ms, " ms", 1, kSystemFirstRunBound,
+              rows);
   return {};
 }
 
@@ -373,7 +449,7 @@ std::string PageOfSecrets(const velto::sandbox::Account& account, std::size_t si
   const bench::Launch velto = harness.Velto(*folder, Trust::kSystem);
   const bench::Launch curl = harness.Curl(*folder, activities.back(), Trust::kSystem);
   std::vector<double> velto_ms, curl_ms;
-  for (int i = 0; i < kOverheadRuns; ++i) {
+  for (int i = 0; i < kSystemSessionPairs; ++i) {
     for (int turn = 0; turn < 2; ++turn) {
       const bool is_velto = (turn == 0) == (i % 2 == 0);
       auto ms = is_velto ? harness.Time(velto, kReuses) : harness.Time(curl);
@@ -384,10 +460,9 @@ std::string PageOfSecrets(const velto::sandbox::Account& account, std::size_t si
   }
   AddRatioRow("5",
               "session run over " + protocol +
-                  ", system store, beside curl's default store: wall time (median of " +
-                  std::to_string(kOverheadRuns) + ")",
-              "velto,curl", bench::Median(velto_ms), bench::Median(curl_ms), " ms",
-              kSystemSessionBound, rows);
+                  ", system store, beside curl's default store: "
+                  "wall time",
+              "velto,curl", velto_ms, curl_ms, " ms", 1, kSystemSessionBound, rows);
   return {};
 }
 
@@ -414,11 +489,10 @@ std::string PageOfSecrets(const velto::sandbox::Account& account, std::size_t si
 
 [[nodiscard]] errors::Result<bench::Tools> FindTools(int argc, char** argv) {
   bench::Tools tools{argc > 1 ? argv[1] : VELTO_BINARY, velto::test_support::FindInPath("curl"),
-                     velto::test_support::FindInPath("time")};
-  if (tools.curl.empty() || tools.time.empty()) {
+                     VELTO_SANDBOX_BINARY};
+  if (tools.curl.empty()) {
     return errors::Fail(
-        errors::New("curl and GNU time must be on PATH (scripts/install-deps "
-                    "bench installs them)"));
+        errors::New("curl must be on PATH (scripts/install-deps bench installs it)"));
   }
   return tools;
 }
@@ -447,12 +521,15 @@ std::string PageOfSecrets(const velto::sandbox::Account& account, std::size_t si
   } catch (const std::exception& error) {
     return errors::Fail(errors::New(error.what()));
   }
-  const bench::RunHarness harness(*sandbox, std::move(tools), std::move(*work));
+  const bench::RunHarness harness(*sandbox, tools, std::move(*work));
   auto session = CountConnections(*sandbox, harness, protocol.name, rows);
   if (!session) return errors::Fail(session.error());
   if (auto timed = TimeRuns(*sandbox, harness, protocol.name, rows); !timed) return timed;
   if (auto beside = CompareWithCurl(*sandbox, harness, *session, protocol.name, rows); !beside) {
     return beside;
+  }
+  if (auto memory = CompareMemory(tools, protocol, session->activities, rows); !memory) {
+    return memory;
   }
   if (auto traced = TimeTrace(*sandbox, harness, *session, protocol.name, rows); !traced) {
     return traced;
@@ -473,8 +550,8 @@ int main(int argc, char** argv) {
     std::cerr << "velto-bench-runs: " << tools.error()->Error() << "\n";
     return 1;
   }
-  const Protocol protocols[] = {{HttpVersions::kOnlyHttp11, "HTTP/1.1"},
-                                {HttpVersions::kOnlyHttp2, "HTTP/2"}};
+  const Protocol protocols[] = {{HttpVersions::kOnlyHttp11, "HTTP/1.1", "1.1"},
+                                {HttpVersions::kOnlyHttp2, "HTTP/2", "2"}};
   std::vector<Row> rows;
   for (const Protocol& protocol : protocols) {
     if (auto measured = Measure(protocol, *tools, no_mounts, rows); !measured) {

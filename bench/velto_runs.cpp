@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <utility>
 
 #include "tests/support/process.h"
@@ -15,23 +14,8 @@ std::string EnvLine(std::string_view name, std::string_view value) {
   return std::string(name) + "='" + std::string(value) + "'\n";
 }
 
-std::string Inherited(const char* name) {
-  const char* value = std::getenv(name);
-  return std::string(name) + "=" + (value ? value : "");
-}
-
 // Long enough for any run measured here; a run past it fails.
 constexpr int kTimeoutSeconds = 120;
-
-// The last line of a file that is not empty, without its line feed.
-std::string LastLine(const std::string& file) {
-  std::ifstream in(file);
-  std::string line, last;
-  while (std::getline(in, line)) {
-    if (!line.empty()) last = line;
-  }
-  return last;
-}
 
 // One run of `launch`; fails when it could not be started, did not end by itself in time or
 // exited with a status other than 0.
@@ -48,6 +32,11 @@ errors::Result<test_support::RunResult> RunToSuccess(const Launch& launch) {
 }
 
 }  // namespace
+
+std::string Inherited(const char* name) {
+  const char* value = std::getenv(name);
+  return std::string(name) + "=" + (value ? value : "");
+}
 
 RunHarness::RunHarness(const sandbox::Sandbox& sandbox, Tools tools, TempDir work)
     : sandbox_(sandbox), tools_(std::move(tools)), work_(std::move(work)) {}
@@ -108,22 +97,6 @@ errors::Result<double> RunHarness::Time(const Launch& launch, std::string_view o
                                     run->std_err));
   }
   return run->wall_ms;
-}
-
-errors::Result<long> RunHarness::PeakKiB(const Launch& launch) const {
-  const std::string report = work_.File("time.report");
-  Launch timed = launch;
-  timed.program = tools_.time;
-  timed.args = {"-f", "%M", "-o", report, launch.program};
-  timed.args.insert(timed.args.end(), launch.args.begin(), launch.args.end());
-  if (auto run = RunToSuccess(timed); !run) return errors::Fail(run.error());
-  const std::string line = LastLine(report);
-  char* end = nullptr;
-  const long kib = std::strtol(line.c_str(), &end, 10);
-  if (line.empty() || *end != '\0' || kib <= 0) {
-    return errors::Fail(errors::New(tools_.time + " reported \"" + line + "\""));
-  }
-  return kib;
 }
 
 }  // namespace velto::bench

@@ -9,9 +9,7 @@
 //
 // Every run gets /dev/null as standard input and has its output captured; its wall time runs
 // from just before the fork to the moment its exit is collected, the same for every program
-// measured. Peak memory is measured through GNU time, not by this process: the peak that the
-// kernel reports for a child includes the memory of whatever it was forked from before it ran
-// the program, and this process holds a whole sandbox; time is small.
+// measured. Memory is measured elsewhere (exit_memory.h).
 //
 //   RunHarness harness(sandbox, {velto, curl, time}, test_support::TempDir("velto-bench"));
 //   auto folder = harness.NewFolder();
@@ -44,8 +42,11 @@ enum class Trust { kCertFile, kSystem };
 struct Tools {
   std::string velto;
   std::string curl;
-  std::string time;  // GNU time
+  std::string sandbox;  // velto-sandbox, for a sandbox in a process of its own
 };
+
+// "NAME=<this process's value>", empty when unset: what a run inherits (PATH).
+std::string Inherited(const char* name);
 
 class RunHarness {
  public:
@@ -66,9 +67,6 @@ class RunHarness {
   // `output_start` is given, its output begins with it.
   [[nodiscard]] errors::Result<double> Time(const Launch& launch,
                                             std::string_view output_start = {}) const;
-  // The peak resident set of one run, in KiB, as GNU time reports it; fails unless it exits
-  // with status 0.
-  [[nodiscard]] errors::Result<long> PeakKiB(const Launch& launch) const;
 
  private:
   std::string EnvFile(Trust trust) const;

@@ -34,14 +34,6 @@ struct Pipe {
   }
 };
 
-std::vector<char*> CStrings(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  pointers.reserve(texts.size() + 1);
-  for (auto& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 // Standard output as `where` says, in the child before exec.
 bool SetStdOut(StdOut where, int captured) {
   switch (where) {
@@ -154,6 +146,14 @@ void Collect(pid_t child, Pipe& out, Pipe& err, std::chrono::steady_clock::time_
 }
 
 }  // namespace
+
+std::vector<char*> CStrings(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
 
 RunResult Run(const std::string& binary, const std::string& cwd,
               const std::vector<std::string>& env, int timeout_seconds) {

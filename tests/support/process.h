@@ -75,6 +75,9 @@ RunResult Run(const std::string& binary, const std::vector<std::string>& args,
               const std::string& cwd, const std::vector<std::string>& env, int timeout_seconds,
               const Limits& limits = {});
 
+// The null-terminated argument or environment list of exec over `texts`, valid while they are.
+std::vector<char*> CStrings(std::vector<std::string>& texts);
+
 // The first executable `name` on PATH, or empty.
 std::string FindInPath(std::string_view name);
 

@@ -238,7 +238,8 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
     return errors::Fail(errors::New(Describe(request) + ": request too large (" +
                                     std::to_string(size) + " bytes)"));
   }
-  if (auto trusted = SetTrust(easy, base); !trusted) {
+  auto trusted = SetTrust(easy, base);
+  if (!trusted) {
     return errors::Fail(errors::New(Describe(request) + ": " + trusted.error()->Error()));
   }
   if (auto proxied = SetProxy(easy, base, proxy); !proxied) {
@@ -296,7 +297,10 @@ errors::Result<Hop> Transfer(CURL* easy, const BaseSettings& base, const Request
                                 HideProxyCredentials(
                                     error_text[0] != '\0' ? error_text : curl_easy_strerror(rc),
                                     base.network));
-  auto failure = errors::New(Describe(request) + ": " + reason);
+  // A store that could not be read trusts nothing: its reason, not libcurl's, says why.
+  const errors::Error unread =
+      rc == CURLE_PEER_FAILED_VERIFICATION ? (*trusted)->Failure() : nullptr;
+  auto failure = errors::New(Describe(request) + ": " + (unread ? unread->Error() : reason));
   if (!st.headers_done) return errors::Fail(failure);
   st.hop.broken_body = failure;  // the response arrived, its body broke off
   return std::move(st.hop);

@@ -34,9 +34,10 @@ struct Hop {
 // SSL_CERT_FILE and SSL_CERT_DIR say now (trust.h) from the base's certificate stores. For a
 // final response the body goes where `choose` says. Fails when no response arrived, and before
 // any connection when the request's head is over kMaxRequestHead or the trusted certificates
-// cannot be set; a body that breaks off later is reported in broken_body. The proxy is the one
-// DecideProxy takes from the base's proxy variables (proxy_decision.h), handed to libcurl. A
-// failure's text never shows a proxy's credentials, and names the proxy when it could not be
+// cannot be chosen or set; a bundle that cannot be read fails the handshake that reads it, with
+// its reason (trust_store.h). A body that breaks off later is reported in broken_body. The proxy is
+// the one DecideProxy takes from the base's proxy variables (proxy_decision.h), handed to libcurl.
+// A failure's text never shows a proxy's credentials, and names the proxy when it could not be
 // reached or its certificate failed ("proxy https://<hidden>@127.0.0.1:3128: SSL certificate
 // problem: ..."). With a `record`, the
 // request is added to its hops as sent and the final body kept in it (exchange_capture.h).

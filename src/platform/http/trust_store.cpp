@@ -82,21 +82,60 @@ const SystemStore& Defaults(CURL* easy) {
   return defaults;
 }
 
-// Puts the store into each new TLS context, of the server or of a proxy.
-CURLcode InstallStore(CURL*, void* ssl_ctx, void* store) {
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+// Where a TLS context keeps the store it is to read: an index of OpenSSL's extra data.
+int PendingIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+// At each step of a handshake: once its ClientHello is on the wire, reads the context's store
+// while the server answers and puts it in place of the context's empty one. The context then
+// forgets the store and the callback, so no later step (a HelloRetryRequest, an alert at
+// close) comes back here. A store that cannot be read leaves the context trusting nothing.
+void OnHandshakeStep(const SSL* ssl, int where, int) {
+  if ((where & SSL_CB_LOOP) == 0 || SSL_get_state(ssl) != TLS_ST_CW_CLNT_HELLO) return;
+  SSL_CTX* ctx = SSL_get_SSL_CTX(ssl);
+  auto* pending = static_cast<LazyStore*>(SSL_CTX_get_ex_data(ctx, PendingIndex()));
+  if (pending == nullptr) return;
+  SSL_CTX_set_ex_data(ctx, PendingIndex(), nullptr);
+  SSL_CTX_set_info_callback(ctx, nullptr);
+  (void)BIO_flush(SSL_get_wbio(ssl));  // the ClientHello leaves before the reading starts
+  if (auto store = pending->Get()) SSL_CTX_set1_cert_store(ctx, *store);
+}
+
+// From libcurl, for each new TLS context of the server or of a proxy: the store to read once
+// the ClientHello is out.
+CURLcode AwaitClientHello(CURL*, void* ssl_ctx, void* pending) {
+  auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
+  if (SSL_CTX_set_ex_data(ctx, PendingIndex(), pending) != 1) return CURLE_SSL_CERTPROBLEM;
+  SSL_CTX_set_info_callback(ctx, &OnHandshakeStep);
   return CURLE_OK;
 }
 
 }  // namespace
 
-errors::Result<X509_STORE*> TrustStore::For(const TrustChoice& choice) {
+errors::Result<X509_STORE*> LazyStore::Get() {
   const std::lock_guard lock(mutex_);
-  return ForLocked(choice);
+  if (!read_) {
+    read_ = true;
+    auto built = Build(choice_);
+    if (built) {
+      store_ = std::move(*built);
+    } else {
+      failure_ = built.error();
+    }
+  }
+  if (failure_) return errors::Fail(failure_);
+  return store_.get();
 }
 
-errors::Result<X509_STORE*> TrustStore::For(const SystemStore& system,
-                                            const NetworkSettings& network) {
+errors::Error LazyStore::Failure() {
+  const std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+errors::Result<LazyStore*> TrustStore::For(const SystemStore& system,
+                                           const NetworkSettings& network) {
   const std::lock_guard lock(mutex_);
   Paths paths{network.ssl_cert_file, network.ssl_cert_dir};
   if (auto found = chosen_.find(paths); found != chosen_.end()) return found->second;
@@ -105,16 +144,9 @@ errors::Result<X509_STORE*> TrustStore::For(const SystemStore& system,
   };
   auto choice = ChooseTrust(system, c_str(paths.first), c_str(paths.second), RealTrustFiles());
   if (!choice) return errors::Fail(choice.error());
-  auto store = ForLocked(*choice);
-  if (store) chosen_.emplace(std::move(paths), *store);
-  return store;
-}
-
-errors::Result<X509_STORE*> TrustStore::ForLocked(const TrustChoice& choice) {
-  if (auto found = stores_.find(choice); found != stores_.end()) return found->second.get();
-  auto built = Build(choice);
-  if (!built) return errors::Fail(built.error());
-  return stores_.emplace(choice, std::move(*built)).first->second.get();
+  LazyStore& store = stores_.try_emplace(*choice, *choice).first->second;
+  chosen_.emplace(std::move(paths), &store);
+  return &store;
 }
 
 TrustStore& ProcessTrustStore() {
@@ -134,12 +166,13 @@ errors::Result<TrustChoice> TrustInEffect(const NetworkSettings& network) {
                      RealTrustFiles());
 }
 
-errors::Status SetTrust(CURL* easy, const BaseSettings& base) {
+errors::Result<LazyStore*> SetTrust(CURL* easy, const BaseSettings& base) {
   // Defaults first: they are read while libcurl's own paths are still set.
   const SystemStore& system = Defaults(easy);
   TrustStore& trust = base.trust_store != nullptr ? *base.trust_store : ProcessTrustStore();
   auto store = trust.For(system, base.network);
   if (!store) return errors::Fail(store.error());
+  if (errors::Error failed = (*store)->Failure()) return errors::Fail(failed);
   const char* const none = nullptr;  // libcurl's own certificate paths unset
   const errors::Status sets[] = {
       VELTO_SET_OPTION(easy, base, CURLOPT_CAINFO, none),
@@ -147,12 +180,12 @@ errors::Status SetTrust(CURL* easy, const BaseSettings& base) {
       VELTO_SET_OPTION(easy, base, CURLOPT_PROXY_CAINFO, none),
       VELTO_SET_OPTION(easy, base, CURLOPT_PROXY_CAPATH, none),
       VELTO_SET_OPTION(easy, base, CURLOPT_SSL_CTX_DATA, static_cast<void*>(*store)),
-      VELTO_SET_OPTION(easy, base, CURLOPT_SSL_CTX_FUNCTION, &InstallStore),
+      VELTO_SET_OPTION(easy, base, CURLOPT_SSL_CTX_FUNCTION, &AwaitClientHello),
   };
   for (const errors::Status& set : sets) {
-    if (!set) return set;
+    if (!set) return errors::Fail(set.error());
   }
-  return {};
+  return *store;
 }
 
 }  // namespace velto::platform::http

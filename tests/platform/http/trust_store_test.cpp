@@ -1,5 +1,6 @@
 // The certificate store against the sandbox over real TLS: a bundle is read once for every
-// connection that trusts it, and a bundle that cannot be used says why in Velto's own words.
+// connection that trusts it, by the first handshake, and a bundle that cannot be used says why
+// in Velto's own words.
 #include "platform/http/trust_store.h"
 
 #include <gmock/gmock.h>
@@ -10,6 +11,7 @@
 
 #include "platform/http/http_client.h"
 #include "sandbox/sandbox.h"
+#include "tests/support/connect_proxy.h"
 #include "tests/support/sandbox_fixture.h"
 #include "tests/support/status_matchers.h"
 #include "tests/support/temp_dir.h"
@@ -19,14 +21,20 @@ namespace {
 
 using test_support::ErrorTextIs;
 using test_support::IsOk;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class TrustStoreTest : public test_support::SandboxTest {
  protected:
   // Through `trust`, with SSL_CERT_FILE naming `bundle`.
   errors::Result<Response> GetFrom(TrustStore& trust, const std::string& bundle,
                                    const std::string& host_label) {
-    auto request = NewRequest("GET", sandbox().URL(host_label, "/oauth_consumer.json"));
+    return GetUrl(trust, bundle, sandbox().URL(host_label, "/oauth_consumer.json"));
+  }
+  errors::Result<Response> GetUrl(TrustStore& trust, const std::string& bundle,
+                                  const std::string& url) {
+    auto request = NewRequest("GET", url);
     if (!request) return errors::Fail(request.error());
     Settings settings;
     settings.network.ssl_cert_file = bundle;
@@ -108,6 +116,33 @@ TEST_F(TrustStoreTest, ABundleThatCannotBeUsedIsNamedWithItsReason) {
                             "\": SSL_CERT_FILE " + c.file + ": " + c.reason));
   }
   EXPECT_TRUE(sandbox().Requests().empty());
+}
+
+TEST_F(TrustStoreTest, TheBundleIsReadByTheFirstHandshakeAndOnlyOnce) {
+  const std::string bundle = dir_.File("bundle.pem");
+  dir_.Write("bundle.pem", "");
+  TrustStore trust;
+  // No handshake, no reading: the server that is not there is what the exchange says.
+  const test_support::ConnectProxy nowhere(test_support::ConnectProxy::Mode::kClosed);
+  const std::string url = "https://localhost:" + std::to_string(nowhere.Port()) + "/";
+  EXPECT_THAT(GetUrl(trust, bundle, url),
+              ErrorTextIs(AllOf(HasSubstr("Failed to connect"), Not(HasSubstr("SSL_CERT_FILE")))));
+
+  // So the file as it is at the first handshake is what the store holds.
+  std::filesystem::copy_file(sandbox().CAFile(), bundle,
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_THAT(GetFrom(trust, bundle, ""), IsOk());
+
+  // A reading that failed is not made again: the file mended later changes nothing, and no
+  // later exchange gets as far as a request.
+  TrustStore failed;
+  dir_.Write("bundle.pem", "");
+  const std::string unread = "SSL_CERT_FILE " + bundle + ": no certificates found";
+  EXPECT_THAT(GetFrom(failed, bundle, "sso"), ErrorTextIs(HasSubstr(unread)));
+  std::filesystem::copy_file(sandbox().CAFile(), bundle,
+                             std::filesystem::copy_options::overwrite_existing);
+  EXPECT_THAT(GetFrom(failed, bundle, "connectapi"), ErrorTextIs(HasSubstr(unread)));
+  EXPECT_EQ(sandbox().Requests().size(), 1u);
 }
 
 }  // namespace
