@@ -18,8 +18,10 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/duration_text.h"
@@ -129,17 +131,22 @@ int main(int argc, char** argv) {
   if (!trace) Fatal("Failed to open trace: " + trace.error()->Error());
   const RunEnd end(trace->get());
   velto::Settings settings = environment->settings;
-  settings.progress = &output::Stream();
   settings.trace = trace->get();
-
-  auto garminClient = velto::NewClient(credentials.domain, settings);
-  if (!garminClient) end.Fail("Failed to create client: " + garminClient.error()->Error());
-  auto& client = *garminClient;
+  // The progress stream is made for a sign-in only: the first std::ostream of a process sets
+  // up the C++ locale, about half a MiB that a session run has no use for.
+  const auto makeClient = [&](std::ostream* progress) {
+    settings.progress = progress;
+    auto made = velto::NewClient(credentials.domain, settings);
+    if (!made) end.Fail("Failed to create client: " + made.error()->Error());
+    return std::move(*made);
+  };
+  velto::Client client = makeClient(nullptr);
 
   if (client.LoadSession(sessionFile)) {
     Print("Loaded existing session\n");
   } else {
     Print("No existing session found, logging in with credentials from .env...\n");
+    client = makeClient(&output::Stream());
     if (auto login = client.Login(credentials.email, credentials.password); !login) {
       end.Fail("Login failed: " + login.error()->Error());
     }
