@@ -40,9 +40,11 @@ target_compile_options(velto_build_flags INTERFACE
 unset(release_configs)
 unset(executable)
 
-# Release drops the functions and data the binary never reaches.
+# Every function in a section of its own, but in a debug build: velto's layout orders them
+# (src/cli/CMakeLists.txt). Release also drops the functions and data the binary never reaches.
 target_compile_options(velto_build_flags INTERFACE
-  "$<$<CONFIG:Release>:-ffunction-sections;-fdata-sections>")
+  "$<$<NOT:$<CONFIG:Debug>>:-ffunction-sections>"
+  "$<$<CONFIG:Release>:-fdata-sections>")
 target_link_options(velto_build_flags INTERFACE "$<$<CONFIG:Release>:LINKER:--gc-sections>")
 
 # velto_use_build_flags(TARGET): TARGET is built with velto_build_flags, and so is whatever

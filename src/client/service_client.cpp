@@ -79,7 +79,8 @@ errors::Result<std::unique_ptr<Client>> NewClient(std::string domain,
   http::Settings settings = http::DefaultClientSettings(base);
   settings.cookie_jar = true;
   // At most 10 requests per exchange, refused as the API's own error.
-  settings.check_redirect = http::RefuseAfterLimit(errors::MakeAPIError("Too many redirects"));
+  settings.check_redirect =
+      http::RefuseAfterLimit([] { return errors::MakeAPIError("Too many redirects"); });
 
   auto client = std::make_unique<Client>(base, consumer);
   client->Domain = service::ReduceDomain(service::DomainOrDefault(std::move(domain)));

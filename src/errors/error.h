@@ -35,10 +35,13 @@ class PlainError final : public Failure {
   errors::Error cause_;
 };
 
+// Making an error is the exceptional path: cold, so that the compiler moves the code leading
+// to it out of the way of the code that succeeds.
+
 // A plain error with no cause.
-Error New(std::string message);
+[[gnu::cold]] Error New(std::string message);
 // A plain error that reads "<context>: <the cause's text>" and keeps the cause.
-Error Wrap(std::string context, Error cause);
+[[gnu::cold]] Error Wrap(std::string context, Error cause);
 
 // The failure as an unexpected value, to return from a function with a Result.
 inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std::move(e)); }

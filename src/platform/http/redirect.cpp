@@ -61,17 +61,17 @@ errors::Result<Request> NextRequest(const Request& original, const Request& prev
   return next;
 }
 
-RedirectPolicy RefuseAfterLimit(errors::Error refusal) {
-  return [refusal = std::move(refusal)](const Request&,
-                                        const std::vector<Request>& via) -> errors::Status {
-    if (via.size() >= kMaxRequestsPerExchange) return errors::Fail(refusal);
+RedirectPolicy RefuseAfterLimit(errors::Error (*refusal)()) {
+  return [refusal](const Request&, const std::vector<Request>& via) -> errors::Status {
+    if (via.size() >= kMaxRequestsPerExchange) return errors::Fail(refusal());
     return {};
   };
 }
 
 errors::Status DefaultRedirectPolicy(const Request& next, const std::vector<Request>& via) {
-  static const RedirectPolicy* const policy = new RedirectPolicy(RefuseAfterLimit(
-      errors::New("stopped after " + std::to_string(kMaxRequestsPerExchange) + " redirects")));
+  static const RedirectPolicy* const policy = new RedirectPolicy(RefuseAfterLimit([] {
+    return errors::New("stopped after " + std::to_string(kMaxRequestsPerExchange) + " redirects");
+  }));
   return (*policy)(next, via);
 }
 

@@ -24,9 +24,9 @@ bool IsRedirectStatus(long status);
                                                   long status, const std::string& location,
                                                   bool& keep_authorization);
 
-// The one redirect limit: a policy that refuses with `refusal` once `via` holds
-// kMaxRequestsPerExchange requests.
-[[nodiscard]] RedirectPolicy RefuseAfterLimit(errors::Error refusal);
+// The one redirect limit: a policy that refuses with the error `refusal` makes once `via` holds
+// kMaxRequestsPerExchange requests; the error is made then, not with the policy.
+[[nodiscard]] RedirectPolicy RefuseAfterLimit(errors::Error (*refusal)());
 
 // RefuseAfterLimit with "stopped after 10 redirects".
 [[nodiscard]] errors::Status DefaultRedirectPolicy(const Request& next,
