@@ -69,17 +69,29 @@ std::int64_t WholeSeconds(double seconds) {
 // The numbered listing of the activities.
 void displayActivities(const std::vector<velto::Activity>& activities) {
   namespace text = velto::cli::text;
+  // Appended piece by piece: no temporary string per line.
   std::string out = "\n=== Recent Activities ===\n";
   int number = 1;
   for (const auto& a : activities) {
-    out += std::to_string(number++) + ". " + a.ActivityName + "\n";
-    out += "   Type: " + a.ActivityType.TypeKey + "\n";
-    out += "   Date: " + a.StartTimeLocal + "\n";
-    if (a.Distance > 0) out += "   Distance: " + text::Fixed2(a.Distance / 1000) + " km\n";
-    if (a.Duration > 0) {
-      out += "   Duration: " + text::DurationText(WholeSeconds(a.Duration)) + "\n";
+    out += std::to_string(number++);
+    out += ". ";
+    out += a.ActivityName;
+    out += "\n   Type: ";
+    out += a.ActivityType.TypeKey;
+    out += "\n   Date: ";
+    out += a.StartTimeLocal;
+    out += '\n';
+    if (a.Distance > 0) {
+      out += "   Distance: ";
+      out += text::Fixed2(a.Distance / 1000);
+      out += " km\n";
     }
-    out += "\n";
+    if (a.Duration > 0) {
+      out += "   Duration: ";
+      out += text::DurationText(WholeSeconds(a.Duration));
+      out += '\n';
+    }
+    out += '\n';
   }
   Print(out);
 }
