@@ -1,4 +1,5 @@
-// Fixed-point numbers of the activity listing ("%.2f"), the same in every locale.
+// Fixed-point numbers of the activity listing ("%.2f" in the C locale, which velto never
+// leaves: it calls no setlocale).
 #pragma once
 
 #include <string>

@@ -17,8 +17,8 @@ using velto::VeltoError;
 using velto::VeltoHTTPError;
 
 // Shorthands for raising the three kinds; cold, as New is.
-[[gnu::cold]] Error MakeAPIError(std::string message, std::int64_t status = 0, std::string response = {},
-                   Error cause = nullptr);
+[[gnu::cold]] Error MakeAPIError(std::string message, std::int64_t status = 0,
+                                 std::string response = {}, Error cause = nullptr);
 [[gnu::cold]] Error MakeAuthenticationError(std::string message, Error cause = nullptr);
 [[gnu::cold]] Error MakeIOError(std::string message, Error cause = nullptr);
 
