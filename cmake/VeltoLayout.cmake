@@ -1,8 +1,7 @@
 # velto_layout(TARGET LIST): TARGET, an executable, is linked with the functions LIST names
 # (a linker-script fragment of input sections, made by scripts/session-layout) at the start of its
-# text, and with its relative relocations packed; in every build type but Debug, where functions
-# have sections of their own (velto_build_flags). Each is left out where the toolchain cannot
-# do it, and the binary is linked in the plain way.
+# text, in every build type but Debug, where functions have sections of their own
+# (velto_build_flags). Where the toolchain cannot do it, the binary is linked in the plain order.
 #
 # The list goes into the linker's own script, which GNU ld prints (--verbose): a script of our
 # own that only added a section would give the binary a second text section, whose symbols
@@ -36,16 +35,8 @@ function(velto_layout target list)
       set(laid_out ${VELTO_LINKER_TAKES_SCRIPT})
     endif()
   endif()
-  set(not_debug "$<NOT:$<CONFIG:Debug>>")
   if(laid_out)
-    target_link_options(${target} PRIVATE "$<${not_debug}:LINKER:-T,${script_file}>")
+    target_link_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:LINKER:-T,${script_file}>")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${list})
-  endif()
-
-  # DT_RELR (glibc 2.36): the table of relative relocations the loader reads at every start
-  # shrinks from 22 KB to 2, and with it the pages of the binary a run maps.
-  check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" VELTO_LINKER_PACKS_RELOCATIONS)
-  if(VELTO_LINKER_PACKS_RELOCATIONS)
-    target_link_options(${target} PRIVATE "$<${not_debug}:LINKER:-z,pack-relative-relocs>")
   endif()
 endfunction()
