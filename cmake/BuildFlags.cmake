@@ -41,7 +41,7 @@ unset(release_configs)
 unset(executable)
 
 # Every function in a section of its own, but in a debug build: velto's layout orders them
-# (src/cli/CMakeLists.txt). Release also drops the functions and data the binary never reaches.
+# (cmake/VeltoLayout.cmake). Release also drops the functions and data the binary never reaches.
 target_compile_options(velto_build_flags INTERFACE
   "$<$<NOT:$<CONFIG:Debug>>:-ffunction-sections>"
   "$<$<CONFIG:Release>:-fdata-sections>")
